@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+namespace kit {
+
+// The app's own folders below its home (`--home`): Documents, Library, Library/Caches, tmp.
+class Paths {
+public:
+    static void setHome(const std::string& home);  // creates the folders
+    static const std::string& home();
+    static std::string documents();
+    static std::string library();
+    static std::string caches();
+    static std::string temporary();
+    static std::string preferencesFile();  // the settings store's file
+    // The default home: $XDG_DATA_HOME/quorivista, or ~/.local/share/quorivista.
+    static std::string defaultHome();
+    // The read-only resources (string table, images, upload page, fonts).
+    static std::string resources();
+};
+
+}  // namespace kit

@@ -1,0 +1,69 @@
+#include "tests/support/TempDir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
+
+namespace qvtest {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qvtest.XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    dir = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TestHome::TestHome(bool fakeClock) : fake(fakeClock) {
+    kit::RunLoop::main();
+    kit::Clock::useFakeClock(fake);
+    kit::Paths::setHome(tmp.path());
+    kit::UserDefaults::standardUserDefaults().open(kit::Paths::preferencesFile());
+}
+
+TestHome::~TestHome() {
+    kit::RunLoop::main().runPending();
+    kit::UserDefaults::standardUserDefaults().removeAll();
+    kit::UserDefaults::standardUserDefaults().open("");
+    kit::Clock::useFakeClock(false);
+}
+
+std::string TestHome::documents() const { return kit::Paths::documents(); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+int run(const std::string& command, std::string* output) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace qvtest
