@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kit {
+
+// One decoded picture: 32 bits per pixel in cairo's ARGB32 layout (B, G, R, A bytes in memory on
+// this little-endian machine), rows `stride` bytes apart. Video is opaque: alpha is 255.
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Where a player's pictures go: the video view of the screen model implements it and the
+// presenter paints what it holds. Players call it from their own threads; implementations keep
+// the newest frame and must not block.
+class VideoFrameSink {
+public:
+    virtual ~VideoFrameSink() = default;
+    virtual void presentFrame(std::shared_ptr<const VideoFrame> frame) = 0;
+    virtual void clearFrames() {}
+};
+
+}  // namespace kit
