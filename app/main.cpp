@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/net/InterfaceAddresses.h"
 
 namespace {
 void usage() {
@@ -17,6 +19,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     std::string home;
+    std::optional<std::string> interface;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -27,7 +30,8 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--home") home = value();
-        else if (a == "--interface" || a == "--device") (void)value();
+        else if (a == "--interface") interface = value();
+        else if (a == "--device") (void)value();
         else if (a == "--headless") {
         } else if (a == "--help" || a == "-h") {
             usage();
@@ -35,6 +39,7 @@ int main(int argc, char** argv) {
         }
     }
     kit::Paths::setHome(home.empty() ? kit::Paths::defaultHome() : home);
+    kit::net::WifiInterface::configure(interface);
     auto& loop = kit::RunLoop::main();
     kit::UserDefaults::standardUserDefaults().open(kit::Paths::preferencesFile());
     auto stop = [](gpointer) -> gboolean {
