@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace qvtest {
+
+// A plain TCP client for talking HTTP byte by byte to a server on loopback: what curl cannot
+// send (101 header lines, bad versions, pipelined requests) and what it hides (a silent close).
+class RawHttpClient {
+public:
+    struct Response {
+        bool complete = false;  // a whole response was read
+        int status = 0;
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;
+        std::string header(const std::string& lowerName) const {
+            auto it = headers.find(lowerName);
+            return it == headers.end() ? std::string() : it->second;
+        }
+    };
+
+    explicit RawHttpClient(std::uint16_t port, const std::string& host = "127.0.0.1");
+    ~RawHttpClient();
+    RawHttpClient(const RawHttpClient&) = delete;
+    RawHttpClient& operator=(const RawHttpClient&) = delete;
+
+    bool connected() const { return fd >= 0; }
+    bool send(std::string_view bytes);
+    // One response; `head`: the reply to a HEAD request (no body follows).
+    Response read(bool head = false, double timeoutSeconds = 10);
+    // Whether the server closes the connection (end of stream) within the time-out; unread bytes
+    // before the close are returned in `rest`.
+    bool closedByPeer(double timeoutSeconds = 5, std::string* rest = nullptr);
+
+    // One request on a fresh connection.
+    static Response request(std::uint16_t port, const std::string& text, bool head = false);
+
+private:
+    bool fill(double deadline);  // reads more into buf; false on close, error or time-out
+    int fd = -1;
+    std::string buf;
+};
+
+}  // namespace qvtest
