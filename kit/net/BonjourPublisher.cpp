@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-namespace kit {
+namespace kit::net {
 
 struct BonjourPublisher::Impl {
     std::string name, type, domain;
@@ -164,4 +164,4 @@ bool BonjourPublisher::isEstablished() const {
     return d->established;
 }
 
-}  // namespace kit
+}  // namespace kit::net

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace kit {
+namespace kit::net {
 
 // Publishes one DNS-SD service through the Avahi daemon while the object lives. Publishing runs
 // on Avahi's own thread; a daemon that is missing or starts later is waited for, and a name
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace kit
+}  // namespace kit::net

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace kit {
+namespace kit::net {
 
 namespace {
 std::optional<std::string> realPath(const std::string& p) {
@@ -61,4 +61,4 @@ std::optional<std::string> confinedPath(const std::string& root, std::string_vie
     return cur;
 }
 
-}  // namespace kit
+}  // namespace kit::net

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace kit::net {
 
 // The real path of `relative` below `root`. `relative` is "/"-separated with its escapes already
 // decoded; a leading "/" means root. "." and ".." are resolved first, and a path that climbs above
@@ -15,4 +15,4 @@ std::optional<std::string> confinedPath(const std::string& root, std::string_vie
 // Whether `path` (a real path) is `root` (a real path) or lies below it.
 bool isInside(std::string_view root, std::string_view path);
 
-}  // namespace kit
+}  // namespace kit::net

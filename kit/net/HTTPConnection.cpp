@@ -15,11 +15,12 @@
 #include <cstdio>
 #include <random>
 
+#include "kit/foundation/URL.h"
 #include "kit/net/ConfinedPath.h"
 #include "kit/net/HTTPRange.h"
 #include "kit/net/HTTPServerCore.h"
 
-namespace kit {
+namespace kit::net {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -96,7 +97,7 @@ void HTTPConnection::processDataChunk(std::string_view) {}
 std::optional<std::string> HTTPConnection::filePathForURI(const std::string& uri) {
     auto root = server().documentRoot();
     if (root.empty()) return std::nullopt;
-    auto decoded = percentDecode(uri.substr(0, uri.find('?')));
+    auto decoded = url::percentUnescape(uri.substr(0, uri.find('?')));
     if (!decoded) return std::nullopt;
     std::string rel = *decoded;
     if (rel.empty() || rel.back() == '/') rel += "index.html";
@@ -637,4 +638,4 @@ void HTTPConnectionIO::closeNow() {
     if (auto k = core.lock()) k->remove(&c);
 }
 
-}  // namespace kit
+}  // namespace kit::net

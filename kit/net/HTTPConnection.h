@@ -9,7 +9,7 @@
 #include "kit/net/HTTPMessage.h"
 #include "kit/net/HTTPResponse.h"
 
-namespace kit {
+namespace kit::net {
 
 class HTTPServer;
 struct HTTPConnectionIO;
@@ -68,4 +68,4 @@ private:
     std::unique_ptr<HTTPConnectionIO> io;
 };
 
-}  // namespace kit
+}  // namespace kit::net

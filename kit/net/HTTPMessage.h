@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit {
+namespace kit::net {
 
 // Header fields in the order they were added; names compare without regard to case.
 class HTTPHeaderFields {
@@ -42,12 +42,6 @@ struct HTTPMessage {
     std::optional<std::string> query() const;
 };
 
-// Percent-decoding of URI text: "%XX" becomes the byte; any other byte stays. A malformed escape
-// gives nothing. With utf8, text that does not decode to valid UTF-8 gives nothing as well.
-std::optional<std::string> percentDecode(std::string_view text, bool utf8 = true);
-// Percent-encoding of one path component or query value: every byte outside the unreserved set
-// (letters, digits, "-", ".", "_", "~") becomes "%XX"; "/" is kept when keepSlash is set.
-std::string percentEncode(std::string_view text, bool keepSlash = false);
 // The query split at every "&", each item at its first "="; items without "=" or with an empty
 // key are left out; keys and values percent-decoded as UTF-8; a value that does not decode is null.
 std::map<std::string, std::optional<std::string>> parseQuery(std::string_view query);
@@ -56,4 +50,4 @@ std::map<std::string, std::optional<std::string>> parseQuery(std::string_view qu
 std::string httpDate(std::int64_t secondsSince1970);
 std::string httpDateNow();
 
-}  // namespace kit
+}  // namespace kit::net

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace kit {
+namespace kit::net {
 
 namespace {
 std::string_view trim(std::string_view s) {
@@ -76,4 +76,4 @@ RangeRequest parseRangeHeader(std::string_view header, std::uint64_t length) {
     return {RangeRequest::Kind::Partial, std::move(satisfiable)};
 }
 
-}  // namespace kit
+}  // namespace kit::net

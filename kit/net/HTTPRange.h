@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kit {
+namespace kit::net {
 
 // One byte range, both ends included.
 struct ByteRange {
@@ -31,4 +31,4 @@ struct RangeRequest {
 // which only some items lie past the end, or in which items overlap, is ignored as a whole.
 RangeRequest parseRangeHeader(std::string_view header, std::uint64_t length);
 
-}  // namespace kit
+}  // namespace kit::net

@@ -11,7 +11,7 @@
 
 #include "kit/net/HTTPConnection.h"
 
-namespace kit {
+namespace kit::net {
 
 HTTPDataResponse::HTTPDataResponse(std::string data, int status, HTTPHeaderFields headers)
     : data(std::move(data)), code(status), headers(std::move(headers)) {}
@@ -170,4 +170,4 @@ void HTTPSourceResponse::connectionDidClose() {
     source->cancel();
 }
 
-}  // namespace kit
+}  // namespace kit::net

@@ -10,7 +10,7 @@
 
 #include "kit/net/HTTPMessage.h"
 
-namespace kit {
+namespace kit::net {
 
 class HTTPConnection;
 
@@ -136,4 +136,4 @@ private:
     std::uint64_t generation = 0;  // bumped by setOffset so a late read of an old offset is dropped
 };
 
-}  // namespace kit
+}  // namespace kit::net

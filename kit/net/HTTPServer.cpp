@@ -7,7 +7,7 @@
 
 #include "kit/net/HTTPServerCore.h"
 
-namespace kit {
+namespace kit::net {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -257,4 +257,4 @@ bool HTTPServer::stop() {
     return true;
 }
 
-}  // namespace kit
+}  // namespace kit::net

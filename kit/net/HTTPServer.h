@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace kit {
+namespace kit::net {
 
 class HTTPConnection;
 
@@ -88,4 +88,4 @@ private:
     std::shared_ptr<Core> core;
 };
 
-}  // namespace kit
+}  // namespace kit::net

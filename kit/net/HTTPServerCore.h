@@ -17,7 +17,7 @@
 #include "kit/net/HTTPConnection.h"
 #include "kit/net/HTTPServer.h"
 
-namespace kit {
+namespace kit::net {
 
 struct HTTPServer::Core : std::enable_shared_from_this<HTTPServer::Core> {
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
@@ -109,4 +109,4 @@ struct HTTPConnectionIO {
     void closeNow();
 };
 
-}  // namespace kit
+}  // namespace kit::net

@@ -29,7 +29,7 @@ std::string randomBytes(std::size_t n, unsigned seed = 1) {
 }
 
 // A response that has nothing until it is told to go on (from another thread), then the text.
-class LateResponse : public kit::HTTPResponse {
+class LateResponse : public kit::net::HTTPResponse {
 public:
     explicit LateResponse(std::string text) : text(std::move(text)) {}
     std::uint64_t contentLength() override { return text.size(); }
@@ -47,7 +47,7 @@ public:
     bool isChunked() override { return chunked; }
     std::atomic<bool> ready{false};
     std::atomic<bool> closed{false};
-    std::weak_ptr<kit::HTTPConnection> connection;
+    std::weak_ptr<kit::net::HTTPConnection> connection;
     void go() {
         ready = true;
         if (auto c = connection.lock()) c->responseHasAvailableData();
@@ -58,7 +58,7 @@ private:
     std::uint64_t pos = 0;
 };
 
-class StringSource : public kit::HTTPSource {
+class StringSource : public kit::net::HTTPSource {
 public:
     explicit StringSource(std::string data) : data(std::move(data)) {}
     std::optional<std::uint64_t> size() override { return data.size(); }
@@ -78,19 +78,19 @@ struct Shared {
 };
 Shared* shared = nullptr;
 
-class TestConnection : public kit::HTTPConnection {
+class TestConnection : public kit::net::HTTPConnection {
 public:
-    using kit::HTTPConnection::HTTPConnection;
-    std::shared_ptr<kit::HTTPResponse> httpResponseForMethodURI(const std::string& method,
+    using kit::net::HTTPConnection::HTTPConnection;
+    std::shared_ptr<kit::net::HTTPResponse> httpResponseForMethodURI(const std::string& method,
                                                                 const std::string& uri) override {
         if (uri == "/late") {
             shared->late->connection = weak_from_this();
             return shared->late;
         }
         if (uri == "/source")
-            return std::make_shared<kit::HTTPSourceResponse>(shared->source, weak_from_this());
+            return std::make_shared<kit::net::HTTPSourceResponse>(shared->source, weak_from_this());
         if (uri == "/throw") throw std::runtime_error("handler failed");
-        return kit::HTTPConnection::httpResponseForMethodURI(method, uri);
+        return kit::net::HTTPConnection::httpResponseForMethodURI(method, uri);
     }
 };
 
@@ -119,7 +119,7 @@ protected:
     }
 
     qvtest::TempDir root;
-    kit::HTTPServer server;
+    kit::net::HTTPServer server;
     std::string content;
     Shared state;
 };
@@ -294,7 +294,7 @@ TEST_F(HTTPServerTest, PathsOutsideTheDocumentRootAreNotFound) {
 TEST_F(HTTPServerTest, StreamingResponseWaitsWithoutHoldingTheServerThread) {
     for (bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "with a length");
-        kit::HTTPServer::Limits limits;
+        kit::net::HTTPServer::Limits limits;
         limits.threads = 1;
         server.setLimits(limits);
         auto text = randomBytes(300000, 7);
@@ -343,7 +343,7 @@ TEST_F(HTTPServerTest, StoppingWhileAResponseWaitsTellsTheResponse) {
 }
 
 TEST_F(HTTPServerTest, IdleConnectionsAreClosed) {
-    kit::HTTPServer::Limits limits;
+    kit::net::HTTPServer::Limits limits;
     limits.idleTimeout = std::chrono::milliseconds(300);
     server.setLimits(limits);
     start();
@@ -359,7 +359,7 @@ TEST_F(HTTPServerTest, IdleConnectionsAreClosed) {
 }
 
 TEST_F(HTTPServerTest, ConnectionsBeyondTheCapWaitForOneToClose) {
-    kit::HTTPServer::Limits limits;
+    kit::net::HTTPServer::Limits limits;
     limits.maxConnections = 2;
     server.setLimits(limits);
     start();
