@@ -1,0 +1,30 @@
+#include "app/files/FilePlacing.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "kit/foundation/Crypto.h"
+
+namespace files {
+
+std::string hiddenTemporaryName(const std::string& finalName) {
+    auto r = kit::randomBytes(6);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", r[0], r[1], r[2], r[3], r[4], r[5]);
+    // Kept short: the final name may already be near the file system's limit.
+    return ".qv-" + std::string(suffix) + (finalName.size() < 64 ? "-" + finalName : std::string());
+}
+
+bool renameWithoutReplacing(int fromDirFd, const std::string& from, int toDirFd, const std::string& to) {
+    if (::renameat2(fromDirFd, from.c_str(), toDirFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::linkat(fromDirFd, from.c_str(), toDirFd, to.c_str(), 0) != 0) return false;
+    ::unlinkat(fromDirFd, from.c_str(), 0);
+    return true;
+}
+
+}  // namespace files
