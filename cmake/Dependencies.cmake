@@ -10,3 +10,6 @@ find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# The media engine: libvlc 3, and libvlccore for the process-wide option the outline colour is.
+pkg_check_modules(VLC REQUIRED IMPORTED_TARGET libvlc)
+pkg_check_modules(VLCCORE REQUIRED IMPORTED_TARGET vlc-plugin)

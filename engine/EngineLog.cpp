@@ -1,0 +1,153 @@
+#include "engine/EngineLog.h"
+
+#include "engine/Escapes.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace engine {
+namespace {
+
+std::atomic<int> currentVerbosity{0};
+
+std::mutex& handlerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<EngineLog::Handler>& handlerSlot() {
+    static std::shared_ptr<EngineLog::Handler> h;
+    return h;
+}
+
+std::mutex& secretsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string, std::greater<>>& secrets() {  // longest-first is not needed: "***" never matches
+    static std::set<std::string, std::greater<>> s;
+    return s;
+}
+
+void replaceAll(std::string& text, const std::string& what) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 3))
+        text.replace(at, what.size(), "***");
+}
+
+bool isSchemeChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// Characters that end the authority part of a URL, or the URL itself inside a log line.
+bool endsAuthority(char c) {
+    return c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>' ||
+           std::isspace(static_cast<unsigned char>(c));
+}
+
+}  // namespace
+
+std::string redactURLs(std::string_view text);
+
+void EngineLog::setHandler(Handler handler) {
+    std::lock_guard lock(handlerMutex());
+    handlerSlot() = handler ? std::make_shared<Handler>(std::move(handler)) : nullptr;
+}
+
+void EngineLog::setVerbosity(int verbosity) { currentVerbosity = verbosity; }
+int EngineLog::verbosity() { return currentVerbosity; }
+
+bool EngineLog::admits(LogLevel level) {
+    switch (level) {
+    case LogLevel::Error:
+    case LogLevel::Notice: return true;
+    case LogLevel::Warning: return currentVerbosity >= 1;
+    case LogLevel::Debug: return currentVerbosity >= 2;
+    }
+    return false;
+}
+
+void EngineLog::log(LogLevel level, const std::string& line) {
+    if (!admits(level)) return;
+    std::string safe = redactCredentials(line);
+    std::shared_ptr<Handler> handler;
+    {
+        std::lock_guard lock(handlerMutex());
+        handler = handlerSlot();
+    }
+    if (handler) {
+        (*handler)(level, safe);
+    } else {
+        std::fprintf(stderr, "engine: %s\n", safe.c_str());
+    }
+}
+
+void EngineLog::rememberCredentialsOf(const std::string& location) {
+    std::size_t sep = location.find("://");
+    if (sep == std::string::npos) return;
+    std::size_t start = sep + 3;
+    std::size_t end = start;
+    std::size_t at = std::string::npos;
+    while (end < location.size() && !endsAuthority(location[end])) {
+        if (location[end] == '@') at = end;
+        ++end;
+    }
+    if (at == std::string::npos) return;
+    std::string userinfo = location.substr(start, at - start);
+    std::size_t colon = userinfo.find(':');
+    std::vector<std::string> parts{userinfo.substr(0, colon)};
+    if (colon != std::string::npos) parts.push_back(userinfo.substr(colon + 1));
+    std::lock_guard lock(secretsMutex());
+    for (const auto& p : parts) {
+        for (const auto& form : {p, *percentDecode(p, false, false)}) {
+            if (form.size() >= 3) secrets().insert(form);
+        }
+    }
+}
+
+std::string redactCredentials(std::string_view text) {
+    std::string out = redactURLs(text);
+    std::lock_guard lock(secretsMutex());
+    for (const auto& secret : secrets()) replaceAll(out, secret);
+    return out;
+}
+
+std::string redactURLs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t sep = text.find("://", i);
+        if (sep == std::string_view::npos) break;
+        // The scheme must be there: letters, digits, "+", "-", "." right before "://".
+        if (sep == 0 || !isSchemeChar(text[sep - 1])) {
+            out.append(text.substr(i, sep + 3 - i));
+            i = sep + 3;
+            continue;
+        }
+        std::size_t start = sep + 3;
+        std::size_t end = start;
+        std::size_t at = std::string_view::npos;
+        while (end < text.size() && !endsAuthority(text[end])) {
+            if (text[end] == '@') at = end;  // the last "@" of the authority ends the user part
+            ++end;
+        }
+        out.append(text.substr(i, start - i));
+        if (at != std::string_view::npos) {
+            out.append("***");
+            out.append(text.substr(at, end - at));
+        } else {
+            out.append(text.substr(start, end - start));
+        }
+        i = end;
+    }
+    if (i < text.size()) out.append(text.substr(i));
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#include "tests/engine/EngineTestSupport.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/Engine.h"
+#include "kit/foundation/RunLoop.h"
+
+extern char** environ;
+
+namespace enginetest {
+
+void writeSrt(const std::string& path, const std::string& text, const std::string& color, double seconds) {
+    std::string body = color.empty() ? text : "<font color=\"" + color + "\">" + text + "</font>";
+    int ms = static_cast<int>(seconds * 1000);
+    char end[32];
+    std::snprintf(end, sizeof end, "%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    // The cue starts after a second: a preference sent after play is applied a main-loop turn
+    // after the stream is announced, and blocks the demultiplexer read before that (it reads
+    // ahead by the caching delay) are not shown.
+    qvtest::writeFile(path, "1\n00:00:01,000 --> " + std::string(end) + "\n" + body + "\n\n");
+}
+
+void makeMovie(const std::string& path, const MovieSpec& spec) {
+    std::string folder = path.substr(0, path.rfind('/'));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", spec.seconds);
+    std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=320x240:r=25:d=" + std::string(seconds);
+    for (int tone : spec.tones)
+        cmd += " -f lavfi -i sine=f=" + std::to_string(tone) + ":d=" + seconds;
+    for (std::size_t i = 0; i < spec.subtitles.size(); ++i) {
+        std::string srt = folder + "/.track" + std::to_string(i) + ".srt";
+        writeSrt(srt, spec.subtitles[i].text, spec.subtitles[i].color, spec.seconds - 0.1);
+        cmd += " -i '" + srt + "'";
+    }
+    std::size_t input = 0;
+    cmd += " -map " + std::to_string(input++) + ":v";
+    for (std::size_t i = 0; i < spec.tones.size(); ++i) cmd += " -map " + std::to_string(input++) + ":a";
+    for (std::size_t i = 0; i < spec.subtitles.size(); ++i) cmd += " -map " + std::to_string(input++) + ":s";
+    cmd += " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -c:s srt";
+    for (std::size_t i = 0; i < spec.subtitles.size(); ++i)
+        cmd += " -disposition:s:" + std::to_string(i) + (int(i) == spec.defaultSubtitle ? " default" : " 0");
+    cmd += " -default_mode passthrough '" + path + "' 2>&1";
+    std::string out;
+    ASSERT_EQ(qvtest::run(cmd, &out), 0) << "ffmpeg (package ffmpeg) failed: " << out;
+}
+
+void FrameCollector::presentFrame(std::shared_ptr<const kit::VideoFrame> frame) {
+    std::lock_guard lock(m);
+    last = std::move(frame);
+    ++frames;
+}
+
+std::shared_ptr<const kit::VideoFrame> FrameCollector::newest() const {
+    std::lock_guard lock(m);
+    return last;
+}
+
+int FrameCollector::count() const {
+    std::lock_guard lock(m);
+    return frames;
+}
+
+int countPixels(const kit::VideoFrame& frame, int r, int g, int b, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* row = frame.pixels.data() + std::size_t(y) * frame.stride;
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = row + x * 4;  // B, G, R, A
+            if (std::abs(p[2] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[0] - b) <= tolerance)
+                ++n;
+        }
+    }
+    return n;
+}
+
+HttpServer::HttpServer(const std::string& folder) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const char* argv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                          "--directory", folder.c_str(), nullptr};
+    int rc = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        pid = -1;
+        close(fds[0]);
+        ADD_FAILURE() << "cannot start python3's http.server (package python3)";
+        return;
+    }
+    // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+    std::string line;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    close(fds[0]);
+    std::size_t at = line.find(" port ");
+    if (at != std::string::npos) serverPort = std::atoi(line.c_str() + at + 6);
+    if (serverPort == 0) ADD_FAILURE() << "http.server said: " << line;
+}
+
+HttpServer::~HttpServer() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::string HttpServer::url(const std::string& escapedName) const {
+    return "http://127.0.0.1:" + std::to_string(serverPort) + "/" + escapedName;
+}
+
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    return kit::RunLoop::main().runUntil(done, seconds);
+}
+
+void EngineTest::SetUp() {
+    home = std::make_unique<qvtest::TestHome>();
+    engine::Engine::setAudioOutput("adummy");
+}
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+ToneProbe::ToneProbe(libvlc_media_player_t* player) {
+    libvlc_audio_set_callbacks(player, play, nullptr, nullptr, nullptr, nullptr, this);
+    libvlc_audio_set_format(player, "S16N", 44100, 2);
+}
+
+void ToneProbe::play(void* data, const void* samples, unsigned count, int64_t) {
+    auto* self = static_cast<ToneProbe*>(data);
+    const auto* s = static_cast<const std::int16_t*>(samples);
+    std::lock_guard lock(self->m);
+    for (unsigned i = 0; i < count; ++i) {
+        int v = s[i * 2];
+        int sign = v > 0 ? 1 : (v < 0 ? -1 : 0);
+        if (sign != 0) {
+            if (self->lastSign != 0 && sign != self->lastSign) ++self->crossings;
+            self->lastSign = sign;
+        }
+    }
+    self->frames += count;
+}
+
+double ToneProbe::frequency() const {
+    std::lock_guard lock(m);
+    if (frames < 4410) return 0;
+    return crossings / 2.0 / (frames / 44100.0);
+}
+
+void ToneProbe::reset() {
+    std::lock_guard lock(m);
+    frames = crossings = 0;
+    lastSign = 0;
+}
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+TestPlayer::TestPlayer(const std::vector<std::string>& options) : player(options) {
+    player.setDelegate(&delegate);
+    player.setDrawable(sink);
+}
+
+void TestPlayer::start(std::shared_ptr<engine::Media> media) {
+    player.setMedia(std::move(media));
+    player.play();
+}
+
+int rankOf(const std::vector<int>& identifiers, int id) {
+    for (std::size_t i = 1; i < identifiers.size(); ++i)
+        if (identifiers[i] == id) return static_cast<int>(i);
+    return 0;
+}
+
+}  // namespace enginetest
