@@ -1,10 +1,11 @@
 #include "engine/EngineLog.h"
 
 #include "engine/Escapes.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/URL.h"
 
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -40,10 +41,6 @@ void replaceAll(std::string& text, const std::string& what) {
         text.replace(at, what.size(), "***");
 }
 
-bool isSchemeChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
-
 // Characters that end the authority part of a URL, or the URL itself inside a log line.
 bool endsAuthority(char c) {
     return c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>' ||
@@ -51,8 +48,6 @@ bool endsAuthority(char c) {
 }
 
 }  // namespace
-
-std::string redactURLs(std::string_view text);
 
 void EngineLog::setHandler(Handler handler) {
     std::lock_guard lock(handlerMutex());
@@ -82,9 +77,13 @@ void EngineLog::log(LogLevel level, const std::string& line) {
     }
     if (handler) {
         (*handler)(level, safe);
-    } else {
-        std::fprintf(stderr, "engine: %s\n", safe.c_str());
+        return;
     }
+    kit::log::Level l = level == LogLevel::Error     ? kit::log::Level::Error
+                        : level == LogLevel::Warning ? kit::log::Level::Warning
+                        : level == LogLevel::Notice  ? kit::log::Level::Info
+                                                     : kit::log::Level::Debug;
+    kit::log::write(l, "engine", safe);
 }
 
 void EngineLog::rememberCredentialsOf(const std::string& location) {
@@ -111,42 +110,9 @@ void EngineLog::rememberCredentialsOf(const std::string& location) {
 }
 
 std::string redactCredentials(std::string_view text) {
-    std::string out = redactURLs(text);
+    std::string out = kit::url::redactCredentials(text);
     std::lock_guard lock(secretsMutex());
     for (const auto& secret : secrets()) replaceAll(out, secret);
-    return out;
-}
-
-std::string redactURLs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t sep = text.find("://", i);
-        if (sep == std::string_view::npos) break;
-        // The scheme must be there: letters, digits, "+", "-", "." right before "://".
-        if (sep == 0 || !isSchemeChar(text[sep - 1])) {
-            out.append(text.substr(i, sep + 3 - i));
-            i = sep + 3;
-            continue;
-        }
-        std::size_t start = sep + 3;
-        std::size_t end = start;
-        std::size_t at = std::string_view::npos;
-        while (end < text.size() && !endsAuthority(text[end])) {
-            if (text[end] == '@') at = end;  // the last "@" of the authority ends the user part
-            ++end;
-        }
-        out.append(text.substr(i, start - i));
-        if (at != std::string_view::npos) {
-            out.append("***");
-            out.append(text.substr(at, end - at));
-        } else {
-            out.append(text.substr(start, end - start));
-        }
-        i = end;
-    }
-    if (i < text.size()) out.append(text.substr(i));
     return out;
 }
 

@@ -15,7 +15,8 @@ class EngineLog {
 public:
     using Handler = std::function<void(LogLevel, const std::string&)>;
 
-    // Where admitted lines go; the default writes them to standard error. Called from any thread.
+    // Where admitted lines go; by default the program's log (kit::log), which has its own level.
+    // Called from any thread.
     static void setHandler(Handler handler);
     static void setVerbosity(int verbosity);
     static int verbosity();

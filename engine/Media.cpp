@@ -1,9 +1,7 @@
 #include "engine/Media.h"
 
-#include <glib.h>
-
 #include "engine/EngineLog.h"
-#include "engine/Escapes.h"
+#include "kit/foundation/URL.h"
 
 namespace engine {
 namespace {
@@ -20,9 +18,7 @@ std::string typeName(libvlc_track_type_t type) {
 }  // namespace
 
 std::optional<std::string> replacePercentEscapes(const std::string& text) {
-    std::optional<std::string> out = percentDecode(text, false, true);
-    if (!out || !g_utf8_validate(out->data(), static_cast<gssize>(out->size()), nullptr)) return std::nullopt;
-    return out;
+    return kit::url::percentUnescape(text, kit::url::Encoding::UTF8);
 }
 
 Media::Media(MediaHandle handle) : media(std::move(handle)) {}

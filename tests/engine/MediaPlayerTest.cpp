@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -189,10 +190,17 @@ TEST_F(MediaPlayerTest, PreferredAudioAndSubtitleStreamsArePlayed) {
         if (c.subIndex >= 0) player.setVideoSubIndex(static_cast<std::uint64_t>(c.subIndex));
         if (c.audioIndex > 0) player.setAudioTrackIndex(c.audioIndex);
         playForAWhile(*sink);
-        ASSERT_TRUE(runUntil([&] { return tone.frequency() > 0; }, 10));
-        tone.reset();
-        runUntil([&] { return tone.frequency() > 0; }, 10);
-        EXPECT_NEAR(tone.frequency(), c.tone, 30);
+        // The tone of the last tenth of a second or more, once it is the expected one (the
+        // switch may follow the first sound); a wrong tone shows after the time-out.
+        double heard = 0;
+        runUntil([&] {
+            heard = tone.frequency();
+            if (heard == 0) return false;
+            tone.reset();
+            return std::abs(heard - c.tone) < 30;
+        }, 10);
+        EXPECT_NEAR(heard, c.tone, 30);
+        if (c.subtitle >= 0) runUntil([&] { return subtitlePixels(*sink)[c.subtitle] > 200; }, 10);
 
         auto subIds = player.videoSubTitlesIndexes();
         ASSERT_EQ(subIds.size(), 4u);  // "Disable" and the three streams
