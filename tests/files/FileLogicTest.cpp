@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
+#include "app/files/BackgroundCopy.h"
 #include "app/files/FileListing.h"
 #include "app/files/FileNaming.h"
 #include "app/files/FolderPasswordKeys.h"
+#include "kit/foundation/RunLoop.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -182,4 +186,59 @@ TEST(FolderPasswordKeys, KeysFollowRenamesAndLeaveWithDeletes) {
     EXPECT_TRUE(files::removeFolderKeys(store, "/Films"));
     EXPECT_EQ(store, Value::dictionary({{"Default", "Default"}, {"/Movies2", "c"}, {"/Other/Movies", "d"}}));
     EXPECT_FALSE(files::removeFolderKeys(store, ""));
+}
+
+TEST(BackgroundCopy, SameNamesCopiedAtOnceGetDifferentTargets) {
+    qvtest::TestHome home;
+    TempDir tmp;
+    fs::create_directories(tmp / "a");
+    fs::create_directories(tmp / "b/Trip/day");
+    fs::create_directories(tmp / "dest");
+    writeFile(tmp / "a/Clip.mp4", "from a");
+    writeFile(tmp / "b/Clip.mp4", "from b");
+    writeFile(tmp / "dest/Clip.mp4", "already here");
+    writeFile(tmp / "b/Trip/day/photo.jpg", "jpg");
+
+    std::map<std::string, std::string> results;
+    int finished = 0;
+    auto done = [&](const std::string& source) {
+        return [&, source](const std::string& target, bool copied) {
+            EXPECT_TRUE(copied);
+            results[source] = target;
+            ++finished;
+        };
+    };
+    files::copyInBackground(tmp / "a/Clip.mp4", tmp / "dest/Clip.mp4", done("a"));
+    files::copyInBackground(tmp / "b/Clip.mp4", tmp / "dest/Clip.mp4", done("b"));
+    files::copyInBackground(tmp / "b/Trip", tmp / "dest/Trip", done("trip"));
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return finished == 3; }, 20));
+
+    std::set<std::string> clipTargets = {results["a"], results["b"]};
+    EXPECT_EQ(clipTargets, (std::set<std::string>{tmp / "dest/Clip copy.mp4", tmp / "dest/Clip copy copy.mp4"}));
+    EXPECT_EQ(qvtest::readFile(results["a"]), "from a");
+    EXPECT_EQ(qvtest::readFile(results["b"]), "from b");
+    EXPECT_EQ(qvtest::readFile(tmp / "dest/Clip.mp4"), "already here");
+    EXPECT_EQ(results["trip"], tmp / "dest/Trip");
+    EXPECT_EQ(qvtest::readFile(tmp / "dest/Trip/day/photo.jpg"), "jpg");
+    EXPECT_EQ(qvtest::readFile(tmp / "b/Trip/day/photo.jpg"), "jpg");  // the source stays
+}
+
+TEST(BackgroundCopy, AFailedCopyLeavesNoPartialDuplicate) {
+    qvtest::TestHome home;
+    TempDir tmp;
+    fs::create_directories(tmp / "Odd");
+    writeFile(tmp / "Odd/a.txt", "a");
+    ASSERT_EQ(::mkfifo((tmp / "Odd/pipe").c_str(), 0600), 0);  // something no copy can take
+    bool finished = false, result = true;
+    std::string used;
+    files::copyInBackground(tmp / "Odd", tmp / "Odd", [&](const std::string& target, bool copied) {
+        finished = true;
+        result = copied;
+        used = target;
+    });
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return finished; }, 20));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(used, tmp / "Odd copy");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "Odd copy")));
+    EXPECT_TRUE(fs::exists(tmp / "Odd/a.txt"));
 }
