@@ -79,7 +79,10 @@ void EngineLog::log(LogLevel level, const std::string& line) {
         (*handler)(level, safe);
         return;
     }
-    kit::log::Level l = level == LogLevel::Error     ? kit::log::Level::Error
+    // The engine's errors are the program's warnings: libvlc reports many it recovers from
+    // (every hardware decoder it tries first), and a failure that matters reaches the player
+    // screen as the error state.
+    kit::log::Level l = level == LogLevel::Error     ? kit::log::Level::Warning
                         : level == LogLevel::Warning ? kit::log::Level::Warning
                         : level == LogLevel::Notice  ? kit::log::Level::Info
                                                      : kit::log::Level::Debug;

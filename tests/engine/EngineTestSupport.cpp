@@ -1,17 +1,10 @@
 #include "tests/engine/EngineTestSupport.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/Engine.h"
 #include "kit/foundation/RunLoop.h"
-
-extern char** environ;
 
 namespace enginetest {
 
@@ -77,46 +70,6 @@ int countPixels(const kit::VideoFrame& frame, int r, int g, int b, int tolerance
         }
     }
     return n;
-}
-
-HttpServer::HttpServer(const std::string& folder) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const char* argv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                          "--directory", folder.c_str(), nullptr};
-    int rc = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        pid = -1;
-        close(fds[0]);
-        ADD_FAILURE() << "cannot start python3's http.server (package python3)";
-        return;
-    }
-    // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
-    std::string line;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
-    std::size_t at = line.find(" port ");
-    if (at != std::string::npos) serverPort = std::atoi(line.c_str() + at + 6);
-    if (serverPort == 0) ADD_FAILURE() << "http.server said: " << line;
-}
-
-HttpServer::~HttpServer() {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-std::string HttpServer::url(const std::string& escapedName) const {
-    return "http://127.0.0.1:" + std::to_string(serverPort) + "/" + escapedName;
 }
 
 bool runUntil(const std::function<bool()>& done, double seconds) {

@@ -10,6 +10,7 @@
 
 #include "engine/MediaPlayer.h"
 #include "kit/ui/VideoFrameSink.h"
+#include "tests/support/HttpFolderServer.h"
 #include "tests/support/TempDir.h"
 
 namespace enginetest {
@@ -57,19 +58,6 @@ struct RecordingDelegate : engine::MediaPlayerDelegate {
     int timeChanges = 0;
     void mediaPlayerStateChanged(engine::MediaPlayer& p) override { states.push_back(p.state()); }
     void mediaPlayerTimeChanged(engine::MediaPlayer&) override { ++timeChanges; }
-};
-
-// python3's HTTP server serving a folder on 127.0.0.1 at a free port; stopped on destruction.
-class HttpServer {
-public:
-    explicit HttpServer(const std::string& folder);
-    ~HttpServer();
-    int port() const { return serverPort; }
-    std::string url(const std::string& escapedName) const;
-
-private:
-    int pid = -1;
-    int serverPort = 0;
 };
 
 // Runs the main loop until done() or the time-out (seconds).

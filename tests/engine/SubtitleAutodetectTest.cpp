@@ -55,8 +55,8 @@ TEST_F(SubtitleAutodetect, StreamedItemFindsItsSubtitleInTheRootFolder) {
     makeMovie(served / "Movie Name.mkv");
     writeSrt(root / "movie name.srt", "FOUND", "#ffff00");
     writeSrt(root / "Movie.Name.srt", "NOT THIS", "#00ffff");  // punctuation is not normalised
-    HttpServer http(served.path());
-    ASSERT_GT(http.port(), 0);
+    qvtest::HttpFolderServer http(served.path());
+    ASSERT_GT(http.port(), 0) << "python3's http.server: " << http.banner();
     std::string url = http.url("Movie%20Name.mkv");
 
     struct Case {
