@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "kit/media/Player.h"
+#include "kit/media/PlayerItem.h"
+#include "kit/media/PlayerLayer.h"
+#include "tests/media/MediaTestSupport.h"
+
+using kit::PlayerItem;
+using kit::PlayerLayer;
+
+namespace {
+enum class Colour { Black, Red, Green, Blue, Other };
+
+Colour colourAt(const kit::VideoFrame& f, int x, int y) {
+    const std::uint8_t* p = f.pixels.data() + static_cast<std::size_t>(y) * f.stride + static_cast<std::size_t>(x) * 4;
+    const int b = p[0], g = p[1], r = p[2];
+    if (r < 40 && g < 40 && b < 40) return Colour::Black;
+    if (r > 180 && g < 80 && b < 80) return Colour::Red;
+    if (g > 90 && r < 80 && b < 80) return Colour::Green;  // ffmpeg's "green" is #008000
+    if (b > 180 && r < 80 && g < 80) return Colour::Blue;
+    return Colour::Other;
+}
+}  // namespace
+
+class PlayerLayerFrames : public MediaTest {};
+
+// The 160 × 90 test picture has red, green and blue bands of 30 rows, top to bottom.
+TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
+    auto item = PlayerItem::playerItemWithURL(fileURL(media("bands.mp4", "mp4", {2.0})));
+    auto player = kit::Player::playerWithPlayerItem(item);
+    auto layer = PlayerLayer::playerLayerWithPlayer(player);
+    auto sink = std::make_shared<RecordingSink>();
+    layer->setFrameSink(sink);
+
+    // The first picture comes while the item is still paused.
+    ASSERT_TRUE(waitFor([&] { return sink->frame() != nullptr; }));
+    auto native = sink->frame();
+    EXPECT_EQ(native->width, 160);
+    EXPECT_EQ(native->height, 90);
+    EXPECT_GE(native->stride, 160 * 4);
+    EXPECT_EQ(colourAt(*native, 80, 10), Colour::Red);
+    EXPECT_EQ(colourAt(*native, 80, 45), Colour::Green);
+    EXPECT_EQ(colourAt(*native, 80, 80), Colour::Blue);
+    EXPECT_TRUE(layer->isReadyForDisplay());
+
+    struct Case {
+        const char* name;
+        PlayerLayer::VideoGravity gravity;
+        int width, height;
+        std::vector<std::tuple<int, int, Colour>> points;
+    };
+    const std::vector<Case> cases = {
+        // Twice as wide as the picture: fitted whole with black bars left and right.
+        {"aspect", PlayerLayer::VideoGravity::ResizeAspect, 320, 90,
+         {{20, 45, Colour::Black}, {300, 45, Colour::Black}, {160, 10, Colour::Red}, {160, 80, Colour::Blue}}},
+        // Filled: scaled by two and cut at the top and bottom, so the middle rows are green.
+        {"aspect fill", PlayerLayer::VideoGravity::ResizeAspectFill, 320, 90,
+         {{20, 20, Colour::Green}, {300, 70, Colour::Green}, {160, 2, Colour::Red}, {160, 88, Colour::Blue}}},
+        // Stretched: every band keeps its rows.
+        {"fill", PlayerLayer::VideoGravity::Resize, 320, 90,
+         {{20, 10, Colour::Red}, {300, 45, Colour::Green}, {160, 80, Colour::Blue}}},
+        // Taller than the picture: bars above and below.
+        {"aspect, tall", PlayerLayer::VideoGravity::ResizeAspect, 160, 180,
+         {{80, 20, Colour::Black}, {80, 160, Colour::Black}, {80, 50, Colour::Red}, {80, 130, Colour::Blue}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->setVideoGravity(c.gravity);
+        layer->setBounds(c.width, c.height);
+        auto f = sink->frame();  // fitted again at once from the paused picture
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->width, c.width);
+        EXPECT_EQ(f->height, c.height);
+        for (auto [x, y, colour] : c.points) EXPECT_EQ(colourAt(*f, x, y), colour) << x << "," << y;
+    }
+
+    // While playing, pictures keep coming at the layer's size.
+    layer->setBounds(0, 0);
+    const int before = sink->frames();
+    player->play();
+    waitFor([] { return false; }, 1.0);
+    EXPECT_GT(sink->frames() - before, 10);
+    EXPECT_EQ(sink->frame()->width, 160);
+
+    // A layer without a player lets go of its picture.
+    layer->setPlayer(nullptr);
+    EXPECT_FALSE(sink->frame());
+    EXPECT_FALSE(layer->isReadyForDisplay());
+}
+
+TEST_F(PlayerLayerFrames, AudioOnlyItemsShowNothing) {
+    auto item = PlayerItem::playerItemWithURL(fileURL(media("song.m4a", "m4a", {1.0})));
+    auto player = kit::Player::playerWithPlayerItem(item);
+    auto layer = PlayerLayer::playerLayerWithPlayer(player);
+    auto sink = std::make_shared<RecordingSink>();
+    layer->setFrameSink(sink);
+    ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItem::Status::Unknown; }));
+    EXPECT_EQ(item->status(), PlayerItem::Status::ReadyToPlay);
+    EXPECT_EQ(sink->frames(), 0);
+}
