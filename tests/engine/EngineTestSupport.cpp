@@ -43,22 +43,6 @@ void makeMovie(const std::string& path, const MovieSpec& spec) {
     ASSERT_EQ(qvtest::run(cmd, &out), 0) << "ffmpeg (package ffmpeg) failed: " << out;
 }
 
-void FrameCollector::presentFrame(std::shared_ptr<const kit::VideoFrame> frame) {
-    std::lock_guard lock(m);
-    last = std::move(frame);
-    ++frames;
-}
-
-std::shared_ptr<const kit::VideoFrame> FrameCollector::newest() const {
-    std::lock_guard lock(m);
-    return last;
-}
-
-int FrameCollector::count() const {
-    std::lock_guard lock(m);
-    return frames;
-}
-
 int countPixels(const kit::VideoFrame& frame, int r, int g, int b, int tolerance) {
     int n = 0;
     for (int y = 0; y < frame.height; ++y) {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/MediaPlayer.h"
-#include "kit/ui/VideoFrameSink.h"
+#include "tests/support/FrameCollector.h"
 #include "tests/support/HttpFolderServer.h"
 #include "tests/support/TempDir.h"
 
@@ -36,18 +36,7 @@ void makeMovie(const std::string& path, const MovieSpec& spec = {});
 // Writes an SRT file with one cue from one second to `seconds`.
 void writeSrt(const std::string& path, const std::string& text, const std::string& color = "", double seconds = 10);
 
-// Keeps every frame count and the newest frame; called from libvlc's video thread.
-class FrameCollector : public kit::VideoFrameSink {
-public:
-    void presentFrame(std::shared_ptr<const kit::VideoFrame> frame) override;
-    std::shared_ptr<const kit::VideoFrame> newest() const;
-    int count() const;
-
-private:
-    mutable std::mutex m;
-    std::shared_ptr<const kit::VideoFrame> last;
-    int frames = 0;
-};
+using FrameCollector = qvtest::FrameCollector;
 
 // Pixels of the frame within `tolerance` of the colour in every channel.
 int countPixels(const kit::VideoFrame& frame, int r, int g, int b, int tolerance = 60);

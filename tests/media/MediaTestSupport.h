@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "kit/foundation/URL.h"
 #include "kit/media/AudioSession.h"
 #include "kit/media/Player.h"
-#include "kit/ui/VideoFrameSink.h"
+#include "tests/support/FrameCollector.h"
 #include "tests/support/MediaFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -51,31 +50,4 @@ public:
 
 private:
     std::string name;
-};
-
-// A frame sink that keeps what it is given (from the players' threads).
-class RecordingSink : public kit::VideoFrameSink {
-public:
-    void presentFrame(std::shared_ptr<const kit::VideoFrame> frame) override {
-        std::lock_guard lock(m);
-        last = std::move(frame);
-        ++count;
-    }
-    void clearFrames() override {
-        std::lock_guard lock(m);
-        last.reset();
-    }
-    std::shared_ptr<const kit::VideoFrame> frame() const {
-        std::lock_guard lock(m);
-        return last;
-    }
-    int frames() const {
-        std::lock_guard lock(m);
-        return count;
-    }
-
-private:
-    mutable std::mutex m;
-    std::shared_ptr<const kit::VideoFrame> last;
-    int count = 0;
 };

@@ -29,12 +29,12 @@ TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
     auto item = PlayerItem::playerItemWithURL(fileURL(media("bands.mp4", "mp4", {2.0})));
     auto player = kit::Player::playerWithPlayerItem(item);
     auto layer = PlayerLayer::playerLayerWithPlayer(player);
-    auto sink = std::make_shared<RecordingSink>();
+    auto sink = std::make_shared<qvtest::FrameCollector>();
     layer->setFrameSink(sink);
 
     // The first picture comes while the item is still paused.
-    ASSERT_TRUE(waitFor([&] { return sink->frame() != nullptr; }));
-    auto native = sink->frame();
+    ASSERT_TRUE(waitFor([&] { return sink->newest() != nullptr; }));
+    auto native = sink->newest();
     EXPECT_EQ(native->width, 160);
     EXPECT_EQ(native->height, 90);
     EXPECT_GE(native->stride, 160 * 4);
@@ -67,7 +67,7 @@ TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
         SCOPED_TRACE(c.name);
         layer->setVideoGravity(c.gravity);
         layer->setBounds(c.width, c.height);
-        auto f = sink->frame();  // fitted again at once from the paused picture
+        auto f = sink->newest();  // fitted again at once from the paused picture
         ASSERT_TRUE(f);
         EXPECT_EQ(f->width, c.width);
         EXPECT_EQ(f->height, c.height);
@@ -76,15 +76,16 @@ TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
 
     // While playing, pictures keep coming at the layer's size.
     layer->setBounds(0, 0);
-    const int before = sink->frames();
+    const int before = sink->count();
     player->play();
     waitFor([] { return false; }, 1.0);
-    EXPECT_GT(sink->frames() - before, 10);
-    EXPECT_EQ(sink->frame()->width, 160);
+    EXPECT_GT(sink->count() - before, 10);
+    EXPECT_EQ(sink->newest()->width, 160);
 
     // A layer without a player lets go of its picture.
+    const int clears = sink->clears();
     layer->setPlayer(nullptr);
-    EXPECT_FALSE(sink->frame());
+    EXPECT_EQ(sink->clears(), clears + 1);
     EXPECT_FALSE(layer->isReadyForDisplay());
 }
 
@@ -92,9 +93,9 @@ TEST_F(PlayerLayerFrames, AudioOnlyItemsShowNothing) {
     auto item = PlayerItem::playerItemWithURL(fileURL(media("song.m4a", "m4a", {1.0})));
     auto player = kit::Player::playerWithPlayerItem(item);
     auto layer = PlayerLayer::playerLayerWithPlayer(player);
-    auto sink = std::make_shared<RecordingSink>();
+    auto sink = std::make_shared<qvtest::FrameCollector>();
     layer->setFrameSink(sink);
     ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItem::Status::Unknown; }));
     EXPECT_EQ(item->status(), PlayerItem::Status::ReadyToPlay);
-    EXPECT_EQ(sink->frames(), 0);
+    EXPECT_EQ(sink->count(), 0);
 }

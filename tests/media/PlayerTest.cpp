@@ -6,8 +6,8 @@
 #include "kit/media/Asset.h"
 #include "kit/media/Player.h"
 #include "kit/media/PlayerItem.h"
-#include "tests/media/HTTPFolderServer.h"
 #include "tests/media/MediaTestSupport.h"
+#include "tests/support/HttpFolderServer.h"
 
 using kit::Asset;
 using kit::MediaTime;
@@ -217,8 +217,8 @@ TEST_F(PeriodicTimeObserver, NeverRunsFasterThanAsked) {
 // HLS from a server on loopback plays to its end; a local presentation opens as well.
 TEST_F(PlayerPlayback, HLSFromTheNetwork) {
     qvtest::makeHLS(dir.path(), qvtest::MediaSpec{2.0});
-    HTTPFolderServer server(dir.path());
-    ASSERT_NE(server.port(), 0) << "python3 -m http.server did not start (Debian package python3)";
+    qvtest::HttpFolderServer server(dir.path());
+    ASSERT_NE(server.port(), 0) << server.banner();
     auto url = kit::URL::parse(server.url("index.m3u8"));
     ASSERT_TRUE(url);
     auto item = PlayerItem::playerItemWithURL(*url);
