@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/foundation/Handle.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/media/Player.h"
 
 namespace kit {
@@ -60,7 +61,11 @@ std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<
 }
 
 PlayerLayer::~PlayerLayer() {
-    if (layerPlayer) layerPlayer->detachLayer(this);
+    if (!layerPlayer) return;
+    layerPlayer->detachLayer(this);
+    // A layer can end on the streaming thread that was handing it a picture; the player it holds
+    // must not end there (stopping a pipeline from its own thread would wait for itself).
+    if (!RunLoop::isMainThread()) dispatchMain([player = std::move(layerPlayer)] {});
 }
 
 void PlayerLayer::setPlayer(std::shared_ptr<Player> player) {
