@@ -122,6 +122,8 @@ bool FileManager::createFile(const std::string& path, const std::string& content
 }
 
 std::optional<std::string> FileManager::readFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;  // a folder opens as a stream
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "kit/foundation/FileManager.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/foundation/Value.h"
@@ -191,4 +192,12 @@ TEST(UserDefaults, ManyThreadsReadAndWriteSafely) {
     for (auto& t : threads) t.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(d.integerForKey("k" + std::to_string(t)), 499);
     EXPECT_TRUE(d.synchronize());
+}
+
+TEST(FileManager, ReadingAFolderOrAMissingFileGivesNothing) {
+    qvtest::TempDir tmp;
+    EXPECT_EQ(kit::FileManager::readFile(tmp.path()), std::nullopt);
+    EXPECT_EQ(kit::FileManager::readFile(tmp / "missing"), std::nullopt);
+    qvtest::writeFile(tmp / "f", "x");
+    EXPECT_EQ(kit::FileManager::readFile(tmp / "f"), "x");
 }
