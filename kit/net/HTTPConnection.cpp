@@ -1,6 +1,5 @@
 #include "kit/net/HTTPConnection.h"
 
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "kit/net/ConfinedPath.h"
 #include "kit/net/HTTPRange.h"
 #include "kit/net/HTTPServerCore.h"
+#include "kit/net/SendFile.h"
 
 namespace kit::net {
 
@@ -551,47 +551,21 @@ void HTTPConnectionIO::pumpChunked() {
     writeOut([this] { continueBody(); });
 }
 
-// Straight from the file to the socket. A large body yields to the thread's other connections
-// every 32 MiB.
 void HTTPConnectionIO::sendFile() {
     if (closed) return;
-    int sock = socket.native_handle();
-    int fd = response->fileDescriptor();
-    std::uint64_t sent = 0;
-    while (segRemaining > 0) {
-        auto off = static_cast<off_t>(fileOffset);
-        auto n = ::sendfile(sock, fd, &off, static_cast<std::size_t>(std::min<std::uint64_t>(segRemaining, 16u << 20)));
-        if (n > 0) {
-            fileOffset += static_cast<std::uint64_t>(n);
-            segRemaining -= static_cast<std::uint64_t>(n);
-            sent += static_cast<std::uint64_t>(n);
-            touch();
-            if (sent >= (32u << 20) && segRemaining > 0) {
-                asio::post(socket.get_executor(), [self = c.shared_from_this()] { self->io->sendFile(); });
-                return;
-            }
-            continue;
-        }
-        if (n == 0) {  // the file is shorter than announced
-            closeNow();
-            return;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-            writing = true;
-            socket.async_wait(tcp::socket::wait_write, [self = c.shared_from_this()](boost::system::error_code ec) {
-                auto& io = *self->io;
-                io.writing = false;
-                if (io.closed) return;
-                if (ec) io.closeNow();
-                else io.sendFile();
-            });
-            return;
-        }
-        closeNow();
-        return;
-    }
-    continueBody();
+    writing = true;
+    auto length = segRemaining;
+    segRemaining = 0;
+    asyncSendFile(
+        socket, response->fileDescriptor(), fileOffset, length,
+        [self = c.shared_from_this()](boost::system::error_code ec) {
+            auto& io = *self->io;
+            io.writing = false;
+            if (io.closed) return;
+            if (ec) io.closeNow();  // a write error, or a file shorter than announced
+            else io.continueBody();
+        },
+        [this] { touch(); });
 }
 
 void HTTPConnectionIO::finish() {
