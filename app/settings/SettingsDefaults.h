@@ -1,0 +1,56 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings/SettingsKeys.h"
+#include "kit/foundation/Value.h"
+
+// The one table of the app's settings: every key, its default and who writes that default when.
+// The launch writes the rows marked for it (in table order); the reset of all settings writes
+// the rows marked for it; the settings screen and the pickers write theirs when they find the
+// key missing. A key with no writer stays missing until the user sets it.
+namespace settings {
+
+enum Writer : unsigned {
+    kNone = 0,
+    kLaunchWhenMissing = 1u << 0,  // the launch writes it when the store holds nothing under it
+    kEveryLaunch = 1u << 1,        // the launch writes it at every launch, whatever it holds
+    kWifiPrefix = 1u << 2,         // the launch then replaces it by the Wi-Fi network's prefix
+    kSaveAtOnce = 1u << 3,         // the store is saved right after the launch writes it
+    kReset = 1u << 4,              // the reset of all settings writes it, before emptying the password store
+    kResetAfterStore = 1u << 5,    // ... after emptying the password store
+    kScreen = 1u << 6,             // the settings screen (or a list screen) writes it when missing
+    kPicker = 1u << 7,             // the key's picker writes it when it loads and finds it missing
+    kTranslated = 1u << 8,         // the value written is the string-table text of `value`
+    kReadAsDefault = 1u << 9,      // never written: readers use `value` while the key is missing
+};
+
+// The test the settings screen applies to an on/off key (readers elsewhere use the same one).
+enum class Test { None, Yes, No };
+
+struct SettingDefault {
+    std::string_view key;
+    kit::Value value;  // null: no default
+    unsigned writers = kNone;
+    Test test = Test::None;
+};
+
+// Build settings.
+inline constexpr std::string_view kStartPageAddress = "https://duckduckgo.com/";  // "currentURL"
+inline constexpr std::string_view kDefaultHostIPAddress = "192.168.1";
+inline constexpr std::string_view kDefaultPasswordStoreKey = "tarpequino5726";
+
+// Every key, the launch's rows first in the order the launch writes them.
+const std::vector<SettingDefault>& table();
+const SettingDefault* find(std::string_view key);
+
+// The launch's writes, in table order. `wifiPrefix` is the first three parts of the Wi-Fi
+// interface's IPv4 address, or nothing when it has none (the stored prefix then stays).
+void writeLaunchDefaults(const std::optional<std::string>& wifiPrefix);
+
+// The key text of the password store.
+std::string passwordStoreKey();
+
+}  // namespace settings
