@@ -118,6 +118,8 @@ std::vector<SettingDefault> makeTable() {
         {kWebDAVSortFileKey, V(), kNone},
         {kUPnPSortFileKey, V(), kNone},
         {kPasswordStoreKey, V(kDefaultPasswordStoreKey), kReadAsDefault},
+        {kBoxClientID, V(""), kReadAsDefault},
+        {kBoxClientSecret, V(""), kReadAsDefault},
     };
 }
 
@@ -151,9 +153,12 @@ void writeLaunchDefaults(const std::optional<std::string>& wifiPrefix) {
     }
 }
 
-std::string passwordStoreKey() {
-    if (auto key = kit::UserDefaults::standardUserDefaults().stringForKey(kPasswordStoreKey)) return *key;
-    return std::string(kDefaultPasswordStoreKey);
+std::string stringOrDefault(std::string_view key) {
+    if (auto text = kit::UserDefaults::standardUserDefaults().stringForKey(key)) return *text;
+    auto row = find(key);
+    return row ? row->value.toText().value_or("") : std::string();
 }
+
+std::string passwordStoreKey() { return stringOrDefault(kPasswordStoreKey); }
 
 }  // namespace settings

@@ -41,6 +41,8 @@ struct SettingDefault {
 inline constexpr std::string_view kStartPageAddress = "https://duckduckgo.com/";  // "currentURL"
 inline constexpr std::string_view kDefaultHostIPAddress = "192.168.1";
 inline constexpr std::string_view kDefaultPasswordStoreKey = "tarpequino5726";
+// The app's page in the desktop's software centre, where users rate it ("Review now").
+inline constexpr std::string_view kReviewPageAddress = "appstream://org.quorivista.player";
 
 // Every key, the launch's rows first in the order the launch writes them.
 const std::vector<SettingDefault>& table();
@@ -50,6 +52,8 @@ const SettingDefault* find(std::string_view key);
 // interface's IPv4 address, or nothing when it has none (the stored prefix then stays).
 void writeLaunchDefaults(const std::optional<std::string>& wifiPrefix);
 
+// A text setting, or its default from the table while it is missing.
+std::string stringOrDefault(std::string_view key);
 // The key text of the password store.
 std::string passwordStoreKey();
 

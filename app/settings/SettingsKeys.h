@@ -115,6 +115,10 @@ inline constexpr std::string_view kUPnPSortFileKey = "UPnPSortFileKey";
 // missing, the store uses its default (SettingsDefaults.h).
 inline constexpr std::string_view kPasswordStoreKey = "Password Store Key";
 
+// The app's Box registration (client identifier and secret); empty until configured.
+inline constexpr std::string_view kBoxClientID = "BoxClientID";
+inline constexpr std::string_view kBoxClientSecret = "BoxClientSecret";
+
 // Records kept in the same store.
 inline constexpr std::string_view kSMBSocketServer = "SMBSocketServer";
 inline constexpr std::string_view kRecentSearchesKeyDictionary = "RecentSearchesKeyDictionary";

@@ -76,13 +76,13 @@ void StringTable::loadFromText(std::string_view s) {
 }
 
 void StringTable::load(std::string_view language) {
+    // English texts are their own keys; the English table holds only the texts whose key is no
+    // English text ("First launch title start"), and every other language falls back to it.
     std::string lang(language);
-    if (lang.empty() || lang == "en") {
-        loadFromText("");
-        return;
-    }
-    auto text = FileManager::readFile(Paths::resources() + "/strings/" + lang + ".strings");
-    loadFromText(text ? *text : "");
+    std::string text = FileManager::readFile(Paths::resources() + "/strings/en.strings").value_or("");
+    if (!lang.empty() && lang != "en" && lang.find('/') == std::string::npos)
+        text += "\n" + FileManager::readFile(Paths::resources() + "/strings/" + lang + ".strings").value_or("");
+    loadFromText(text);
 }
 
 void StringTable::loadDefault() {

@@ -8,7 +8,8 @@ namespace kit {
 // Translations live in resources/strings/<language>.strings ("key" = "value"; lines).
 class StringTable {
 public:
-    // Loads the table of a language ("de", "fr"...); "en" or an unknown language gives none.
+    // Loads the table of a language ("de", "fr"...) over the English one (resources/strings/en.strings),
+    // which holds the English texts of the keys that are not English texts themselves.
     static void load(std::string_view language);
     // The language of the user's locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), loaded on first use.
     static void loadDefault();
