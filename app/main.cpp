@@ -2,53 +2,95 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/shell/QuorivistaAppDelegate.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/InterfaceAddresses.h"
 
 namespace {
+
 void usage() {
     std::fprintf(stderr,
                  "usage: quorivista [--home DIR] [--interface NAME] [--device phone|tablet] [--headless]\n");
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+struct Options {
     std::string home;
     std::optional<std::string> interface;
+    std::string device = "tablet";
+    bool headless = false;
+};
+
+// Returns the exit status for a bad or help argument.
+std::optional<int> parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                usage();
-                std::exit(2);
-            }
-            return argv[++i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
         };
-        if (a == "--home") home = value();
-        else if (a == "--interface") interface = value();
-        else if (a == "--device") (void)value();
-        else if (a == "--headless") {
+        std::optional<std::string> v;
+        if (a == "--home" || a == "--interface" || a == "--device") {
+            v = value();
+            if (!v) {
+                std::fprintf(stderr, "quorivista: %s needs a value\n", a.c_str());
+                usage();
+                return 2;
+            }
+        }
+        if (a == "--home") {
+            o.home = *v;
+        } else if (a == "--interface") {
+            o.interface = *v;
+        } else if (a == "--device") {
+            std::string kind = v->substr(0, v->find(':'));
+            if (kind != "phone" && kind != "tablet") {
+                std::fprintf(stderr, "quorivista: --device is phone or tablet\n");
+                return 2;
+            }
+            o.device = *v;
+        } else if (a == "--headless") {
+            o.headless = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
+        } else {
+            std::fprintf(stderr, "quorivista: unknown argument %s\n", a.c_str());
+            usage();
+            return 2;
         }
     }
-    kit::Paths::setHome(home.empty() ? kit::Paths::defaultHome() : home);
-    kit::net::WifiInterface::configure(interface);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto status = parse(argc, argv, options)) return *status;
+
+    kit::Paths::setHome(options.home.empty() ? kit::Paths::defaultHome() : options.home);
+    kit::net::WifiInterface::configure(options.interface);
     auto& loop = kit::RunLoop::main();
     kit::UserDefaults::standardUserDefaults().open(kit::Paths::preferencesFile());
+
     auto stop = [](gpointer) -> gboolean {
         kit::RunLoop::main().quit();
         return G_SOURCE_REMOVE;
     };
     g_unix_signal_add(SIGINT, stop, nullptr);
     g_unix_signal_add(SIGTERM, stop, nullptr);
-    loop.run();
+
+    {
+        auto delegate = std::make_shared<QuorivistaAppDelegate>();
+        delegate->applicationDidFinishLaunchingWithOptions({});
+        loop.run();
+    }  // the delegate closes the relay and the probe sockets
     kit::UserDefaults::standardUserDefaults().synchronize();
     return 0;
 }

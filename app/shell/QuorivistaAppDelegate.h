@@ -1,0 +1,90 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/upnp/UPnPControlPoint.h"
+#include "kit/foundation/DescriptorWatch.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Timer.h"
+#include "kit/foundation/Value.h"
+
+namespace kit::net {
+class HTTPServer;
+}
+
+// The application delegate: the launch and the deferred start half a second later, the life
+// cycle with the app lock and the sleep countdown, incoming URLs, the launch-time port probe,
+// and the process-wide services other parts of the app reach through it.
+class QuorivistaAppDelegate : public UPnPDeviceDatabaseObserver {
+public:
+    static constexpr std::string_view kBundleDisplayName = "Quorivista";
+    static constexpr const char* kRefreshTokenItem = "box_api_refresh_token";
+    static constexpr const char* kRefreshTokenService = "BoxSDK";
+    static constexpr std::uint16_t kRelayPort = 12346;
+    static constexpr int kSMBPort = 445;
+
+    QuorivistaAppDelegate();
+    ~QuorivistaAppDelegate() override;
+
+    // Launch.
+    bool applicationDidFinishLaunchingWithOptions(const kit::Value& launchOptions);
+    void launchAfterFinish();
+    void openLocalHTTPServer();
+    // The dotted IPv4 address of the Wi-Fi interface, or none.
+    static std::optional<std::string> getIPAddress();
+    void boxAPITokensDidRefresh(const kit::Notification& notification);
+    void setRefreshTokenInKeychain(const std::string& token);
+    UPnPDeviceList currentUPnPDevices() const { return mDevices; }
+
+    // The process-wide delegate (set during launch) and its lists for the FTP and SFTP downloads.
+    static QuorivistaAppDelegate* sharedDelegate();
+    static std::vector<kit::Value>& currentDownloadingArray();
+    static std::vector<kit::Value>& currentDownloadedArray();
+    static std::vector<kit::Value>& currentDownloadingArrayInfo();
+
+    // The launch counter of this version: "%@_%@" of the display name and the version.
+    std::string launchCounterKey() const;
+    bool ratingPromptShown() const { return ratingPrompted; }
+
+    // The launch-time probe of port 445 on the Wi-Fi interface's /24 network.
+    void scanNetworkForSMB();
+    void ConnectServerPort(const std::string& address, int port);
+    std::size_t openProbeSockets() const { return probeSockets.size(); }
+
+    // The relay server (none before the deferred start).
+    kit::net::HTTPServer* httpServer() const { return relay.get(); }
+
+    // Settable before launch (tests): the version counted by the launch counter and the port probed.
+    std::string bundleVersion;
+    int smbProbePort = kSMBPort;
+
+    // The password store as last read, and its app passcode.
+    kit::Value passwordDictionary;
+    std::optional<std::string> savedPassword;
+
+    std::vector<kit::Value> downloadingArray, downloadedArray, downloadingArrayInfo;
+
+private:
+    void readPasswordStore();
+    void countLaunch();
+    void probeConnected(int fd);
+    void closeProbeSocket(int fd);
+
+    std::unique_ptr<kit::net::HTTPServer> relay;
+    UPnPDeviceList mDevices;
+    std::shared_ptr<kit::Timer> deferredStart;
+    bool ratingPrompted = false;
+
+    // The probe: one socket per host of the run, closed once its result is known.
+    struct ProbeSocket {
+        std::string prefix;
+        std::unique_ptr<kit::DescriptorWatch> watch;
+    };
+    std::map<int, ProbeSocket> probeSockets;
+    std::string probePrefix;
+    bool isFirstSocket = false;
+    int socketsThisRun = 0;
+};

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kit/foundation/FileManager.h"
+#include "kit/foundation/Value.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+// These tests run the built program; they hold the relay's port 12346 (ctest RESOURCE_LOCK).
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr double kStartBound = 2.0;  // the sanitizers' start-up comes on top
+#else
+constexpr double kStartBound = 1.0;
+#endif
+
+bool relayAccepts() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(12346);
+    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string relayAnswer(const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(12346);
+    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        timeval tv{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+struct Program {
+    pid_t pid = -1;
+    explicit Program(const std::string& home) {
+        std::vector<std::string> args = {QV_PROGRAM, "--home", home, "--interface", "lo", "--headless"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&pid, QV_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    }
+    // The exit status, or -1 when it did not end in time (it is then killed).
+    int stop(int signal, double seconds) {
+        ::kill(pid, signal);
+        auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (Clock::now() < until) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    ~Program() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
+    ASSERT_FALSE(relayAccepts()) << "something else holds 127.0.0.1:12346";
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        qvtest::TempDir home;
+        auto started = Clock::now();
+        Program program(home.path());
+        ASSERT_TRUE(waitFor(relayAccepts, 5)) << "the relay never listened";
+        // The relay comes half a second after launch, within a second of the start.
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), kStartBound);
+
+        auto store = kit::Value::readFile(home / "Documents/_Configure_/.Password.plist");
+        ASSERT_TRUE(store);
+        EXPECT_EQ(*store, kit::Value::dictionary({{"Default", "Default"}}));
+        EXPECT_TRUE(kit::FileManager::fileExists(home / "Library/Private Documents"));
+        EXPECT_TRUE(kit::FileManager::fileExists(home / "Library/Caches/PrivateData"));
+        EXPECT_TRUE(waitFor([&] { return kit::FileManager::fileExists(home / "Library/Preferences/org.quorivista.player.plist"); }, 5));
+
+        // A request the relay has no source for is answered, not dropped.
+        EXPECT_EQ(relayAnswer("GET /readfile?protocol=none&src=x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                      .substr(0, 12),
+                  "HTTP/1.1 404");
+
+        EXPECT_EQ(program.stop(signal, 10), 0);
+        EXPECT_FALSE(relayAccepts());
+        auto settings = kit::Value::readFile(home / "Library/Preferences/org.quorivista.player.plist");
+        ASSERT_TRUE(settings);
+        EXPECT_EQ((*settings)["isEncrypted"], kit::Value("YES"));
+        EXPECT_EQ((*settings)["Background Audio"], kit::Value("YES"));
+        EXPECT_EQ((*settings)["HostIPAddress"], kit::Value("127.0.0"));
+    }
+}
+
+TEST(Program, RefusesUnknownArguments) {
+    for (auto args : {std::vector<std::string>{"--device", "watch"}, {"--bogus"}, {"--home"}}) {
+        std::vector<std::string> all = {QV_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        ASSERT_EQ(::posix_spawn(&pid, QV_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+    }
+}
