@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/files/FileNaming.h"
 #include "app/settings/SettingsKeys.h"
 #include "kit/foundation/FileManager.h"
 #include "kit/foundation/Paths.h"
@@ -23,10 +24,9 @@ std::vector<std::string> movableEntries(const std::string& folder) {
     return names;
 }
 
-// "/a/b" starts "/a/b/c" and "/a/b" itself, not "/a/bc".
+// What follows the root in a path at or below it ("/a/b" holds "/a/b/c" and itself, not "/a/bc").
 std::optional<std::string> tailBelow(const std::string& path, const std::string& root) {
-    if (!kit::text::hasPrefix(path, root)) return std::nullopt;
-    if (path.size() > root.size() && path[root.size()] != '/') return std::nullopt;
+    if (!kit::text::hasPrefix(path, root) || !files::isSameOrInside(path, root)) return std::nullopt;
     return path.substr(root.size());
 }
 

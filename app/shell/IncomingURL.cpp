@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/files/FileNaming.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/DocumentDirectory.h"
 #include "kit/foundation/FileManager.h"
@@ -25,7 +26,7 @@ std::optional<std::string> tailBelow(const std::string& path, const std::string&
 bool insideAppFolders(const std::string& path) {
     for (const auto& root : {DocumentDirectory::sharedRoot(), DocumentDirectory::privateRoot(),
                              DocumentDirectory::olderPrivateFolder()})
-        if (tailBelow(path, root)) return true;
+        if (files::isSameOrInside(path, root)) return true;
     return false;
 }
 
@@ -119,14 +120,9 @@ void IncomingURL::rememberRecentURL(const std::string& address) {
     defaults.setObject(settings::kRecentSearchesKeyDictionary, list);
 }
 
-bool IncomingURL::isSafeDocumentName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 std::optional<std::string> IncomingURL::importDocument(const std::string& sourcePath) {
     std::string name = kit::text::lastPathComponent(sourcePath);
-    if (!isSafeDocumentName(name)) return std::nullopt;
+    if (!files::isValidItemName(name)) return std::nullopt;
     std::error_code ec;
     if (!fs::is_regular_file(sourcePath, ec)) return std::nullopt;
     std::string inbox = DocumentDirectory::currentDocumentDirectory() + "/Inbox";

@@ -33,5 +33,4 @@ public:
     // path component, refused when it is empty, ".", ".." or holds a NUL, and numbered ("2 a.mp4")
     // when taken. Only regular files (links followed). Returns the new path.
     static std::optional<std::string> importDocument(const std::string& sourcePath);
-    static bool isSafeDocumentName(std::string_view name);
 };

@@ -135,11 +135,6 @@ TEST(IncomingURL, DocumentsFromOtherProgramsAreImportedUnderASafeName) {
     EXPECT_EQ(names, (std::vector<std::string>{"2 clip.mp4", "3 clip.mp4", "clip.mp4", "link.mp4"}));
 }
 
-TEST(IncomingURL, SafeDocumentNames) {
-    for (auto name : {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("a\0b", 3)}) EXPECT_FALSE(IncomingURL::isSafeDocumentName(name));
-    for (auto name : {"a.mp4", "..a", "a..b", ".hidden", "名前.mkv"}) EXPECT_TRUE(IncomingURL::isSafeDocumentName(name));
-}
-
 TEST(IncomingURL, FileInTheSharedRootGoesToThePrivateRootWhileThatIsTheMediaRoot) {
     qvtest::TestHome home;
     fs::create_directories(DocumentDirectory::privateRoot());
