@@ -16,3 +16,6 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 # The media engine: libvlc 3, and libvlccore for the process-wide option the outline colour is.
 pkg_check_modules(VLC REQUIRED IMPORTED_TARGET libvlc)
 pkg_check_modules(VLCCORE REQUIRED IMPORTED_TARGET vlc-plugin)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

@@ -1,0 +1,94 @@
+#include "kit/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/ui/GraphicsContext.h"
+
+namespace kit {
+
+Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void Label::setText(std::string t) {
+    if (t == textValue) return;
+    textValue = std::move(t);
+    setNeedsDisplay();
+}
+void Label::setFont(const Font& f) {
+    fontValue = f;
+    setNeedsDisplay();
+}
+void Label::setTextColor(const Color& c) {
+    color = c;
+    setNeedsDisplay();
+}
+void Label::setHighlightedTextColor(std::optional<Color> c) {
+    highlightColor = std::move(c);
+    setNeedsDisplay();
+}
+void Label::setTextAlignment(TextAlignment a) {
+    alignment = a;
+    setNeedsDisplay();
+}
+void Label::setNumberOfLines(int n) {
+    lines = n;
+    setNeedsDisplay();
+}
+void Label::setLineBreakMode(LineBreakMode m) {
+    lineBreak = m;
+    setNeedsDisplay();
+}
+void Label::setAdjustsFontSizeToFitWidth(bool a) {
+    adjusts = a;
+    setNeedsDisplay();
+}
+void Label::setShadowColor(std::optional<Color> c) {
+    shadow = std::move(c);
+    setNeedsDisplay();
+}
+void Label::setShadowOffset(Size s) {
+    shadowOff = s;
+    setNeedsDisplay();
+}
+void Label::setHighlighted(bool h) {
+    highlighted = h;
+    setNeedsDisplay();
+}
+void Label::setEnabled(bool e) {
+    enabled = e;
+    setNeedsDisplay();
+}
+
+Size Label::sizeThatFits(Size size) const {
+    double maxWidth = lines == 1 ? 0 : size.width;
+    Size s = fontValue.sizeOfText(textValue.empty() ? std::string_view(" ") : std::string_view(textValue), maxWidth);
+    if (textValue.empty()) s.width = 0;
+    if (lines > 0) s.height = std::min(s.height, fontValue.lineHeight() * lines);
+    return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+void Label::drawRect(const Rect&, GraphicsContext& ctx) {
+    if (textValue.empty()) return;
+    Rect b = bounds();
+    Font f = fontValue;
+    if (adjusts && lines == 1 && b.width() > 0) {
+        double minSize = minScale > 0 ? f.pointSize() * minScale : (minFontSize > 0 ? minFontSize : f.pointSize() / 2);
+        while (f.pointSize() > minSize && f.sizeOfText(textValue).width > b.width()) f = f.fontWithSize(f.pointSize() - 0.5);
+    }
+    double h = f.sizeOfText(textValue, lines == 1 ? 0 : b.width()).height;
+    if (lines > 0) h = std::min(h, f.lineHeight() * lines);
+    Rect r(b.x(), b.y() + std::max(0.0, (b.height() - h) / 2), b.width(), std::min(h, b.height()));
+    ctx.saveGState();
+    if (shadow) {
+        ctx.setFillColor(*shadow);
+        ctx.drawTextInRect(textValue, r.offsetBy(shadowOff.width, shadowOff.height), f, alignment, lineBreak, lines);
+    }
+    Color c = highlighted && highlightColor ? *highlightColor : color;
+    if (!enabled) c = c.colorWithAlphaComponent(c.a() * 0.5);
+    ctx.setFillColor(c);
+    ctx.setTextDrawingMode(TextDrawingMode::Fill);
+    ctx.drawTextInRect(textValue, r, f, alignment, lineBreak, lines);
+    ctx.restoreGState();
+}
+
+}  // namespace kit

@@ -1,0 +1,63 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "kit/ui/Font.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+// A text on screen. Like the toolkit's label it does not take touches unless told to.
+class Label : public View {
+public:
+    explicit Label(const Rect& frame = {});
+
+    const std::string& text() const { return textValue; }
+    void setText(std::string t);
+    const Font& font() const { return fontValue; }
+    void setFont(const Font& f);
+    const Color& textColor() const { return color; }
+    void setTextColor(const Color& c);
+    std::optional<Color> highlightedTextColor() const { return highlightColor; }
+    void setHighlightedTextColor(std::optional<Color> c);
+    TextAlignment textAlignment() const { return alignment; }
+    void setTextAlignment(TextAlignment a);
+    int numberOfLines() const { return lines; }
+    void setNumberOfLines(int n);
+    LineBreakMode lineBreakMode() const { return lineBreak; }
+    void setLineBreakMode(LineBreakMode m);
+    bool adjustsFontSizeToFitWidth() const { return adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool a);
+    double minimumScaleFactor() const { return minScale; }
+    void setMinimumScaleFactor(double s) { minScale = s; }
+    double minimumFontSize() const { return minFontSize; }
+    void setMinimumFontSize(double s) { minFontSize = s; }
+    std::optional<Color> shadowColor() const { return shadow; }
+    void setShadowColor(std::optional<Color> c);
+    Size shadowOffset() const { return shadowOff; }
+    void setShadowOffset(Size s);
+    bool isHighlighted() const { return highlighted; }
+    void setHighlighted(bool h);
+    bool isEnabled() const { return enabled; }
+    void setEnabled(bool e);
+
+    Size sizeThatFits(Size size) const override;
+    bool drawsContent() const override { return true; }
+    void drawRect(const Rect& rect, GraphicsContext& context) override;
+
+private:
+    std::string textValue;
+    Font fontValue = Font::systemFontOfSize(17);
+    Color color = Color::blackColor();
+    std::optional<Color> highlightColor;
+    TextAlignment alignment = TextAlignment::Left;
+    int lines = 1;
+    LineBreakMode lineBreak = LineBreakMode::TruncateTail;
+    bool adjusts = false;
+    double minScale = 0, minFontSize = 0;
+    std::optional<Color> shadow;
+    Size shadowOff{0, -1};
+    bool highlighted = false, enabled = true;
+};
+
+}  // namespace kit

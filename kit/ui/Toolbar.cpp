@@ -1,0 +1,123 @@
+#include "kit/ui/Toolbar.h"
+
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Image.h"
+
+namespace kit {
+
+namespace detail {
+
+double naturalItemWidth(const BarButtonItem& item) {
+    if (item.width() > 0) return item.width();
+    if (auto v = item.customView()) return v->frame().width();
+    if (item.systemItem() == BarButtonSystemItem::FlexibleSpace || item.systemItem() == BarButtonSystemItem::FixedSpace)
+        return 0;
+    if (!item.title().empty()) return Font::systemFontOfSize(17).sizeOfText(item.title()).width + 20;
+    if (auto img = item.image(); img && !img->isPlaceholder()) return img->size().width + 16;
+    if (item.systemItem()) {
+        switch (*item.systemItem()) {
+            case BarButtonSystemItem::Done:
+            case BarButtonSystemItem::Cancel:
+            case BarButtonSystemItem::Edit:
+            case BarButtonSystemItem::Save:
+                return Font::systemFontOfSize(17).sizeOfText(BarButtonItem::nameOf(*item.systemItem())).width + 20;
+            default: return 44;
+        }
+    }
+    return 44;
+}
+
+std::vector<Rect> layoutBarItems(const std::vector<std::shared_ptr<BarButtonItem>>& items, const Rect& area) {
+    const double margin = 8, gap = 8;
+    std::vector<double> widths;
+    double used = 0;
+    int flexible = 0;
+    for (auto& item : items) {
+        bool flex = item && item->systemItem() == BarButtonSystemItem::FlexibleSpace;
+        double w = item && !flex ? naturalItemWidth(*item) : 0;
+        widths.push_back(w);
+        used += w;
+        flexible += flex;
+    }
+    double available = area.width() - 2 * margin - gap * (items.empty() ? 0 : double(items.size() - 1));
+    double share = flexible ? std::max(0.0, (available - used) / flexible) : 0;
+    std::vector<Rect> out;
+    double x = area.x() + margin;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        bool flex = items[i] && items[i]->systemItem() == BarButtonSystemItem::FlexibleSpace;
+        double w = flex ? share : widths[i];
+        out.push_back(Rect(x, area.y(), w, area.height()));
+        x += w + gap;
+    }
+    return out;
+}
+
+}  // namespace detail
+
+Toolbar::Toolbar(const Rect& frame) : View(frame) {}
+
+void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+    for (auto& old : itemList)
+        if (old) {
+            if (auto v = old->customView(); v && v->superview() == this) v->removeFromSuperview();
+            if (old->hostView() == this) old->setHostView(nullptr);
+        }
+    itemList = std::move(items);
+    for (auto& item : itemList)
+        if (item) item->setHostView(this);
+    layoutSubviews();
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void Toolbar::setBarStyle(BarStyle s) {
+    style = s;
+    setNeedsDisplay();
+}
+void Toolbar::setTranslucent(bool t) {
+    translucent = t;
+    setNeedsDisplay();
+}
+void Toolbar::setBarTintColor(std::optional<Color> c) {
+    barTint = std::move(c);
+    setNeedsDisplay();
+}
+
+void Toolbar::layoutSubviews() {
+    itemFrames = detail::layoutBarItems(itemList, bounds());
+    for (std::size_t i = 0; i < itemList.size(); ++i) {
+        auto& item = itemList[i];
+        if (!item) continue;
+        if (auto v = item->customView()) {
+            Rect slot = itemFrames[i];
+            Rect f = v->frame();
+            v->setFrame(Rect(slot.x(), slot.midY() - f.height() / 2, f.width(), f.height()));
+            if (v->superview() != this) addSubview(v);
+        }
+    }
+}
+
+Size Toolbar::sizeThatFits(Size size) const { return {size.width > 0 ? size.width : bounds().width(), 44}; }
+
+Rect Toolbar::frameForItem(std::size_t index) const {
+    auto frames = detail::layoutBarItems(itemList, bounds());
+    return index < frames.size() ? frames[index] : Rect();
+}
+
+std::shared_ptr<BarButtonItem> Toolbar::itemAtPoint(Point p) const {
+    auto frames = detail::layoutBarItems(itemList, bounds());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (itemList[i] && !itemList[i]->isSpace() && frames[i].contains(p)) return itemList[i];
+    return nullptr;
+}
+
+bool Toolbar::tapReceived(Point local) {
+    if (auto item = itemAtPoint(local)) {
+        item->performTap();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kit
