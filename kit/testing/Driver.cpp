@@ -269,7 +269,7 @@ void Driver::tapRow(IndexPath ip, TableView* table) {
     if (!cell || !tryTap()) throw DriverError("row " + toString(ip) + " is covered\n" + dumpScreen());
 }
 
-void Driver::tapRow(std::string_view text, TableView* table) {
+void Driver::tapRowTitled(std::string_view text, TableView* table) {
     TableView& t = tableOrFront(table);
     for (int s = 0; s < t.numberOfSections(); ++s)
         for (int r = 0; r < t.numberOfRowsInSection(s); ++r) {

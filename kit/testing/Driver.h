@@ -93,7 +93,7 @@ public:
     void tapBarItem(BarButtonSystemItem item);
     void tapBackButton();
     void tapRow(IndexPath ip, TableView* table = nullptr);
-    void tapRow(std::string_view text, TableView* table = nullptr);
+    void tapRowTitled(std::string_view text, TableView* table = nullptr);
     void tapAccessory(IndexPath ip, TableView* table = nullptr);
     void tapHeader(int section, TableView* table = nullptr);
     void tapEditingControl(IndexPath ip, TableView* table = nullptr);

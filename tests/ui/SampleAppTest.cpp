@@ -41,15 +41,13 @@ TEST(SampleApp, AddOpenRenameSortAndDeleteEndToEnd) {
 
     // Sort through the action sheet shown from the toolbar item.
     d.tapBarItem("Sort");
-    if (getenv("QV_PRINT_DUMP")) std::printf("%s\n", d.dumpScreen().c_str());
     ASSERT_TRUE(d.actionSheet());
     EXPECT_EQ(d.actionSheet()->buttonTitles(), (std::vector<std::string>{"Delete All", "A to Z", "Z to A", "Cancel"}));
     d.pressActionSheetButton("A to Z");
     EXPECT_EQ(app.items->items, (std::vector<std::string>{"apples", "figs", "pears"}));
 
     // Open a row, rename it with the keyboard's return key, come back.
-    d.tapRow("figs");
-    if (getenv("QV_PRINT_DUMP")) std::printf("%s\n", d.dumpScreen().c_str());
+    d.tapRowTitled("figs");
     EXPECT_EQ(d.title(), "figs");
     EXPECT_EQ(d.screen<sample::DetailViewController>(), app.items->detail.get());
     d.typeText(*d.textField(), "dates");
