@@ -1,6 +1,7 @@
 #include <glib-unix.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -11,12 +12,15 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/InterfaceAddresses.h"
+#include "kit/testing/ScreenDump.h"
+#include "kit/ui/Device.h"
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: quorivista [--home DIR] [--interface NAME] [--device phone|tablet] [--headless]\n");
+                 "usage: quorivista [--home DIR] [--interface NAME] [--device phone|tablet[:WxH]] [--headless]\n"
+                 "                  [--dump-screen-after SECONDS]\n");
 }
 
 struct Options {
@@ -24,6 +28,7 @@ struct Options {
     std::optional<std::string> interface;
     std::string device = "tablet";
     bool headless = false;
+    double dumpScreenAfter = -1;  // seconds; below 0: never
 };
 
 // Returns the exit status for a bad or help argument.
@@ -35,7 +40,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             return std::string(argv[++i]);
         };
         std::optional<std::string> v;
-        if (a == "--home" || a == "--interface" || a == "--device") {
+        if (a == "--home" || a == "--interface" || a == "--device" || a == "--dump-screen-after") {
             v = value();
             if (!v) {
                 std::fprintf(stderr, "quorivista: %s needs a value\n", a.c_str());
@@ -48,12 +53,18 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         } else if (a == "--interface") {
             o.interface = *v;
         } else if (a == "--device") {
-            std::string kind = v->substr(0, v->find(':'));
-            if (kind != "phone" && kind != "tablet") {
-                std::fprintf(stderr, "quorivista: --device is phone or tablet\n");
+            if (!kit::Device::currentDevice().configure(*v)) {
+                std::fprintf(stderr, "quorivista: --device is phone or tablet, optionally with a size: phone:414x736\n");
                 return 2;
             }
             o.device = *v;
+        } else if (a == "--dump-screen-after") {
+            char* end = nullptr;
+            o.dumpScreenAfter = std::strtod(v->c_str(), &end);
+            if (v->empty() || *end || !(o.dumpScreenAfter >= 0 && o.dumpScreenAfter < 86400)) {
+                std::fprintf(stderr, "quorivista: --dump-screen-after takes seconds\n");
+                return 2;
+            }
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -89,6 +100,15 @@ int main(int argc, char** argv) {
     {
         auto delegate = std::make_shared<QuorivistaAppDelegate>();
         delegate->applicationDidFinishLaunchingWithOptions({});
+        // Prints what the screen shows at that moment and ends the program.
+        if (options.dumpScreenAfter >= 0)
+            kit::testing::dumpScreenAfter(
+                options.dumpScreenAfter,
+                [](const std::string& tree) {
+                    std::fputs(tree.c_str(), stdout);
+                    std::fflush(stdout);
+                },
+                [] { kit::RunLoop::main().quit(); });
         loop.run();
     }  // the delegate closes the relay and the probe sockets
     kit::UserDefaults::standardUserDefaults().synchronize();
