@@ -25,7 +25,7 @@ function(qv_test_folder dir)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${area} ${sources})
+  add_executable(test_${area} ${sources} ${QV_SANITIZER_DEFAULTS})
   target_link_libraries(test_${area} PRIVATE ${A_DEPS} qv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${area}
     DISCOVERY_MODE PRE_TEST
@@ -33,3 +33,15 @@ function(qv_test_folder dir)
     PROPERTIES ${A_PROPERTIES} LABELS ${area}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# With sanitizers, every test program (and the program itself) carries its sanitizer settings and
+# LeakSanitizer suppressions compiled in, from tests/sanitizers/lsan.supp.
+set(QV_SANITIZER_DEFAULTS "")
+if(QV_SANITIZE)
+  file(READ ${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp QV_LSAN_SUPPRESSIONS)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp)
+  configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizers/SanitizerDefaults.cpp.in
+                 ${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp @ONLY)
+  set(QV_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp)
+endif()

@@ -311,7 +311,9 @@ TEST_F(HTTPServerTest, StreamingResponseWaitsWithoutHoldingTheServerThread) {
         ASSERT_TRUE(r.complete);
         EXPECT_EQ(r.body, text);
         EXPECT_EQ(r.header("transfer-encoding"), chunked ? "chunked" : "");
-        EXPECT_TRUE(state.late->closed);  // told when the body is complete
+        // told when the body is complete; the server may tell it just after the client has read it all
+        for (int i = 0; i < 500 && !state.late->closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(state.late->closed);
         server.stop();
     }
 }
