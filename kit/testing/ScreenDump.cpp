@@ -16,6 +16,9 @@
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
+#include "kit/ui/PickerView.h"
+#include "kit/ui/PopoverController.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/ProgressView.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/SegmentedControl.h"
@@ -24,7 +27,9 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/Toast.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
 namespace kit::testing {
@@ -259,9 +264,35 @@ public:
             if (auto img = iv->currentImage()) line(d, "image " + img->name());
             return;
         }
-        std::string extra = describeExtra(v);
-        if (!extra.empty()) {
-            line(d, extra);
+        if (auto* hud = dynamic_cast<ProgressHUD*>(&v)) {
+            std::vector<std::string> t{"HUD"};
+            if (!hud->labelText().empty()) t.push_back(quote(hud->labelText()));
+            if (!hud->detailsLabelText().empty()) t.push_back(quote(hud->detailsLabelText()));
+            if (hud->mode() == ProgressHUDMode::Determinate || hud->mode() == ProgressHUDMode::AnnularDeterminate)
+                t.push_back(num(std::round(hud->progress() * 100)) + "%");
+            line(d, join(t));
+            return;
+        }
+        if (auto* picker = dynamic_cast<PickerView*>(&v)) {
+            std::vector<std::string> parts;
+            for (int c = 0; c < picker->numberOfComponents(); ++c)
+                parts.push_back("(" + picker->titleForRow(picker->selectedRowInComponent(c), c) + ")");
+            line(d, "picker " + join(parts));
+            return;
+        }
+        if (auto* toast = dynamic_cast<Toast*>(&v)) {
+            line(d, "Toast " + quote(toast->text()));
+            return;
+        }
+        if (auto* web = dynamic_cast<WebView*>(&v)) {
+            std::string t = "WebView " + quote(web->currentURL());
+            if (!web->pageTitle().empty()) t += " title " + quote(web->pageTitle());
+            if (web->isLoading()) t += " (loading " + quote(web->request().url) + ")";
+            line(d, t);
+            return;
+        }
+        if (dynamic_cast<PopoverView*>(&v)) {
+            line(d, "Popover");
             ++d;
         } else if (!isKitClass(cls)) {
             line(d, cls);
@@ -270,13 +301,6 @@ public:
         for (auto& c : std::vector<std::shared_ptr<View>>(v.subviews())) view(*c, d);
     }
 
-    // Views of later parts of the kit describe themselves through their class name and
-    // accessibility label (HUD, toast, popover, web view).
-    std::string describeExtra(View& v) {
-        std::string cls = v.className();
-        if (!isKitClass(cls) || v.accessibilityLabel().empty()) return "";
-        return cls.substr(5) + " " + quote(v.accessibilityLabel());
-    }
 };
 
 }  // namespace

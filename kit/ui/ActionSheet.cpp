@@ -75,16 +75,8 @@ void ActionSheet::showFromRectInViewAnimated(const Rect& rect, View* view, bool)
 
 void ActionSheet::showFromBarButtonItemAnimated(BarButtonItem* item, bool) {
     View* host = item ? item->hostView() : nullptr;
-    Rect r;
-    if (auto* tb = dynamic_cast<Toolbar*>(host)) {
-        const auto& items = tb->items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].get() == item) r = tb->frameForItem(i);
-    } else if (auto* nb = dynamic_cast<NavigationBar*>(host)) {
-        r = nb->frameForItem(item);
-    }
-    if (host) r = host->convertRectToView(r, nullptr);
-    present(host ? host : Application::sharedApplication().keyWindow(), AnchorKind::BarButtonItem, r);
+    present(host ? host : Application::sharedApplication().keyWindow(), AnchorKind::BarButtonItem,
+            item ? item->frameInWindow() : Rect());
 }
 
 void ActionSheet::showFromToolbar(Toolbar* toolbar) {

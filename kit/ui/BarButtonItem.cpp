@@ -1,6 +1,8 @@
 #include "kit/ui/BarButtonItem.h"
 
 #include "kit/ui/Image.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/Toolbar.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -120,5 +122,18 @@ std::string BarButtonItem::displayTitle() const {
 
 View* BarButtonItem::hostView() const { return host.get(); }
 void BarButtonItem::setHostView(View* v) { host = WeakRef<View>(v); }
+
+Rect BarButtonItem::frameInWindow() const {
+    View* v = host.get();
+    Rect r;
+    if (auto* tb = dynamic_cast<Toolbar*>(v)) {
+        const auto& items = tb->items();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == this) r = tb->frameForItem(i);
+    } else if (auto* nb = dynamic_cast<NavigationBar*>(v)) {
+        r = nb->frameForItem(this);
+    }
+    return v ? v->convertRectToView(r, nullptr) : r;
+}
 
 }  // namespace kit

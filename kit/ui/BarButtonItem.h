@@ -5,6 +5,7 @@
 
 #include "kit/ui/Action.h"
 #include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 #include "kit/ui/Object.h"
 
 namespace kit {
@@ -88,8 +89,9 @@ public:
     std::string displayTitle() const;
     static std::string nameOf(BarButtonSystemItem item);
 
-    // The bar that shows it (redraws, popover anchors).
+    // The bar that shows it (redraws, popover anchors), and its place there in window coordinates.
     View* hostView() const;
+    Rect frameInWindow() const;
     void setHostView(View* v);
 
 private:

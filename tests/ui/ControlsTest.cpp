@@ -6,6 +6,7 @@
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/PickerView.h"
 #include "kit/ui/SegmentedControl.h"
 #include "kit/ui/Slider.h"
 #include "kit/ui/Switch.h"
@@ -262,4 +263,32 @@ TEST(Views, EveryChangeMarksTheWindowForARedraw) {
     env.window().didRedraw();
     label->setText("one");  // no change, no redraw
     EXPECT_FALSE(env.window().needsRedraw());
+}
+
+TEST(Picker, SelectionAndTheDelegatesTitles) {
+    qvtest::UIEnvironment env;
+    struct Encodings : kit::PickerViewDataSource, kit::PickerViewDelegate {
+        std::vector<std::string> names{"UTF-8", "GBK", "Big5"};
+        int chosen = -1;
+        int numberOfComponentsInPickerView(kit::PickerView&) override { return 1; }
+        int pickerViewNumberOfRowsInComponent(kit::PickerView&, int) override { return int(names.size()); }
+        std::optional<std::string> pickerViewTitleForRowForComponent(kit::PickerView&, int row, int) override {
+            return names[row];
+        }
+        void pickerViewDidSelectRowInComponent(kit::PickerView&, int row, int) override { chosen = row; }
+    } encodings;
+    kit::PickerView picker;
+    picker.setDataSource(&encodings);
+    picker.setDelegate(&encodings);
+    EXPECT_EQ(picker.selectedRowInComponent(0), 0);
+    picker.selectRowInComponent(2, 0);
+    EXPECT_EQ(encodings.chosen, -1);  // in code: no delegate call
+    EXPECT_TRUE(picker.userSelectRowInComponent(1, 0));
+    EXPECT_EQ(encodings.chosen, 1);
+    EXPECT_EQ(picker.titleForRow(picker.selectedRowInComponent(0), 0), "GBK");
+    EXPECT_FALSE(picker.userSelectRowInComponent(5, 0));
+    encodings.names.pop_back();
+    encodings.names.pop_back();
+    picker.reloadAllComponents();
+    EXPECT_EQ(picker.selectedRowInComponent(0), 0);
 }
