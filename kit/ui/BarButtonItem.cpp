@@ -1,5 +1,6 @@
 #include "kit/ui/BarButtonItem.h"
 
+#include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/Toolbar.h"
@@ -117,6 +118,13 @@ std::string BarButtonItem::displayTitle() const {
     if (system) return nameOf(*system);
     if (!axLabel.empty()) return axLabel;
     if (picture) return picture->name();
+    if (custom) {
+        if (!custom->accessibilityLabel().empty()) return custom->accessibilityLabel();
+        if (auto* b = dynamic_cast<Button*>(custom.get())) {
+            if (!b->currentTitle().empty()) return b->currentTitle();
+            if (auto img = b->currentImage()) return img->name();
+        }
+    }
     return {};
 }
 

@@ -85,7 +85,7 @@ public:
     bool performTap();
 
     // The text a person reads on it: the title, else the system item's name ("Done", "Edit",
-    // "Add", "Refresh"...), else the image's name.
+    // "Add", "Refresh"...), else the image's name, else what its custom view (a button) shows.
     std::string displayTitle() const;
     static std::string nameOf(BarButtonSystemItem item);
 
