@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kContentDirectory = "urn:schemas-upnp-org:service:ContentDirectory:1";
 constexpr const char* kConnectionManager = "urn:schemas-upnp-org:service:ConnectionManager:1";
 constexpr int kNoSuchObject = 701;
+// The files are served below this path; "/" itself belongs to gupnp (descriptions, control, events).
+constexpr const char* kFilesPrefix = "/files";
 
 using GObjectRef = Handle<void, g_object_unref>;
 
@@ -134,7 +136,7 @@ struct UPnPMediaServer::Impl {
     }
 
     std::string resourceURL(const std::string& relative) const {
-        return "http://" + host + ":" + std::to_string(boundPort) + url::escapePath(relative);
+        return "http://" + host + ":" + std::to_string(boundPort) + kFilesPrefix + url::escapePath(relative);
     }
 
     void addObject(GUPnPDIDLLiteWriter* writer, const std::string& relative, const Entry& e, const std::string& path) {
@@ -220,7 +222,9 @@ struct UPnPMediaServer::Impl {
             return;
         }
         GUri* uri = soup_server_message_get_uri(msg);
-        auto decoded = url::percentUnescape(g_uri_get_path(uri));
+        std::string_view escaped = g_uri_get_path(uri);
+        escaped.remove_prefix(std::min(escaped.size(), std::string_view(kFilesPrefix).size()));
+        auto decoded = url::percentUnescape(escaped);
         auto path = decoded ? config.resolve(*decoded) : std::nullopt;
         struct stat st{};
         if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -384,7 +388,7 @@ struct UPnPMediaServer::Impl {
                              const_cast<char*>(a));
         g_signal_connect(contentDirectory, "query-variable", G_CALLBACK(onQuery), this);
         g_signal_connect(connectionManager, "query-variable", G_CALLBACK(onQuery), this);
-        gupnp_context_add_server_handler(context, FALSE, "/", onFile, this, nullptr);
+        gupnp_context_add_server_handler(context, FALSE, kFilesPrefix, onFile, this, nullptr);
         gupnp_root_device_set_available(root, TRUE);
         std::lock_guard lock(m);
         boundPort = static_cast<std::uint16_t>(gupnp_context_get_port(context));

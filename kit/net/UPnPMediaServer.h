@@ -11,7 +11,7 @@ namespace kit::net {
 // A UPnP AV MediaServer:1 device (ContentDirectory:1 and ConnectionManager:1) over one folder,
 // on gupnp and gupnp-av, on a thread and GLib main context of its own. It answers Browse from the
 // folder (object "0" is the folder, "0/<path>" an item below it), serves the files over HTTP with
-// ranges on its own port, and announces itself over SSDP on one interface only.
+// ranges on its own port (below "/files"), and announces itself over SSDP on one interface only.
 class UPnPMediaServer {
 public:
     struct Configuration {

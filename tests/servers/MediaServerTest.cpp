@@ -148,24 +148,24 @@ TEST_F(MediaServerTest, ResourcesAreServedWithRanges) {
     auto c = started();
     auto r = browse(*c, "0/song.mp3", "BrowseMetadata");
     auto url = between(r.didl.substr(r.didl.find("<res ")), ">", "</res>");
-    ASSERT_EQ(url, base(*c) + "/song.mp3") << r.didl;
+    ASSERT_EQ(url, base(*c) + "/files/song.mp3") << r.didl;
     EXPECT_NE(r.didl.find("http-get:*:audio/mpeg:"), std::string::npos) << r.didl;
     auto port = c->port();
-    auto whole = qvtest::RawHttpClient::request(port, "GET /song.mp3 HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto whole = qvtest::RawHttpClient::request(port, "GET /files/song.mp3 HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(whole.status, 200);
     EXPECT_TRUE(whole.body == song);
-    auto part = qvtest::RawHttpClient::request(port, "GET /song.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=4097-8191\r\n\r\n");
+    auto part = qvtest::RawHttpClient::request(port, "GET /files/song.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=4097-8191\r\n\r\n");
     EXPECT_EQ(part.status, 206);
     EXPECT_EQ(part.header("content-range"), "bytes 4097-8191/100000");
     EXPECT_TRUE(part.body == song.substr(4097, 4095));
-    auto past = qvtest::RawHttpClient::request(port, "GET /song.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=100000-\r\n\r\n");
+    auto past = qvtest::RawHttpClient::request(port, "GET /files/song.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=100000-\r\n\r\n");
     EXPECT_EQ(past.status, 416);
     EXPECT_EQ(past.header("content-range"), "bytes */100000");
-    for (std::string path : {"/_Configure_/.Password.plist", "/.hidden", "/../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
-                             "/Movies"}) {
+    for (std::string path : {"/files/_Configure_/.Password.plist", "/files/.hidden", "/files/../../etc/passwd",
+                             "/files/%2e%2e/%2e%2e/etc/passwd", "/files/Movies", "/files%2F..%2F..%2Fetc/passwd"}) {
         SCOPED_TRACE(path);
         auto refused = qvtest::RawHttpClient::request(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
-        EXPECT_EQ(refused.status, 404);
+        EXPECT_TRUE(refused.status == 404 || refused.status == 400) << refused.status;  // 400: libsoup's own refusal
         EXPECT_EQ(refused.body.find("secret"), std::string::npos);
     }
 }

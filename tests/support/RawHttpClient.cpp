@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 namespace qvtest {
 
@@ -128,6 +129,11 @@ bool RawHttpClient::closedByPeer(double timeoutSeconds, std::string* rest) {
         }
         buf.append(tmp, static_cast<std::size_t>(n));
     }
+}
+
+std::string RawHttpClient::readSome(double timeoutSeconds) {
+    if (buf.empty()) fill(now() + timeoutSeconds);
+    return std::exchange(buf, std::string());
 }
 
 RawHttpClient::Response RawHttpClient::request(std::uint16_t port, const std::string& text, bool head) {

@@ -34,6 +34,9 @@ public:
     // before the close are returned in `rest`.
     bool closedByPeer(double timeoutSeconds = 5, std::string* rest = nullptr);
 
+    // Whatever arrives within the time-out (a greeting, say).
+    std::string readSome(double timeoutSeconds = 5);
+
     // One request on a fresh connection.
     static Response request(std::uint16_t port, const std::string& text, bool head = false);
 
