@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 
 #include "kit/net/HTTPServerCore.h"
+#include "kit/net/InterfaceAddresses.h"
 
 namespace kit::net {
 
@@ -214,7 +215,11 @@ bool HTTPServer::start(std::string* error) {
     asio::post(k->acceptStrand, [k] { k->accept(); });
 
     if (!bonjourType.empty()) {
+        // A server bound to one address is published on that address's interface only.
         int ifindex = 0;
+        if (!bindAddress.empty())
+            for (const auto& a : allAddresses())
+                if (a.address == address.to_string()) ifindex = static_cast<int>(::if_nametoindex(a.interface.c_str()));
         k->bonjour = std::make_unique<BonjourPublisher>(bonjourName, bonjourType, bonjourDomain, boundPort, txtRecord,
                                                         ifindex);
     }
