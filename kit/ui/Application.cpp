@@ -96,8 +96,10 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
 Window* Application::keyWindow() const { return key.get(); }
 
 void Application::setKeyWindow(Window* w) {
+    bool changed = key.get() != w;
     key = WeakRef<Window>(w);
     markAllWindows();
+    if (changed && w) NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, w);
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const { return visible; }
@@ -111,7 +113,11 @@ void Application::windowWasHidden(Window* w) {
     if (it == visible.end()) return;
     auto keep = *it;
     visible.erase(it);
-    if (key.get() == w) key = visible.empty() ? WeakRef<Window>() : WeakRef<Window>(visible.back().get());
+    if (key.get() == w) {
+        key = visible.empty() ? WeakRef<Window>() : WeakRef<Window>(visible.back().get());
+        if (Window* next = key.get())
+            NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, next);
+    }
 }
 
 BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {

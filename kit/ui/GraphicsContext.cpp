@@ -270,11 +270,7 @@ void GraphicsContext::drawViewHierarchy(View& v) {
         roundedPath(b, v.cornerRadius());
         cairo_clip(cr);
     }
-    if (v.drawsContent()) {
-        contextStack().push_back(this);
-        v.drawRect(b, *this);
-        contextStack().pop_back();
-    }
+    if (v.drawsContent()) drawViewContent(v);
     for (auto& child : std::vector<std::shared_ptr<View>>(v.subviews())) {
         cairo_save(cr);
         Rect cb = child->bounds();
@@ -299,6 +295,12 @@ void GraphicsContext::drawViewHierarchy(View& v) {
     state = saved.back();
     saved.pop_back();
     cairo_restore(cr);
+}
+
+void GraphicsContext::drawViewContent(View& v) {
+    contextStack().push_back(this);
+    v.drawRect(v.bounds(), *this);
+    contextStack().pop_back();
 }
 
 std::shared_ptr<Image> GraphicsContext::renderView(View& view, double scale) {

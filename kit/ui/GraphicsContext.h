@@ -87,6 +87,9 @@ public:
     static std::shared_ptr<Image> renderView(View& view, double scale = 1);
     // Draws a view tree into this context, in the view's own coordinates.
     void drawViewHierarchy(View& view);
+    // Draws only the view's own content (its drawRect, with this as the current context), in its
+    // own coordinates: for a presenter that composes the tree itself.
+    void drawViewContent(View& view);
 
 private:
     struct State {

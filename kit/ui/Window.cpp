@@ -171,7 +171,8 @@ bool mayBegin(GestureRecognizer& g, const GestureEvent& e) {
 
 // Runs the recognisers that take the event: the nearest wins unless delegates allow several;
 // one that must wait for another's failure gives way when that other takes the event.
-bool runRecognizers(const std::vector<std::shared_ptr<GestureRecognizer>>& all, const GestureEvent& e) {
+bool runRecognizers(const std::vector<std::shared_ptr<GestureRecognizer>>& all, const GestureEvent& e,
+                    int firstTap = 1) {
     std::vector<std::shared_ptr<GestureRecognizer>> winners;
     auto consider = [&](const std::shared_ptr<GestureRecognizer>& g, const GestureEvent& stepEvent) {
         if (!g->accepts(stepEvent)) return;
@@ -187,7 +188,7 @@ bool runRecognizers(const std::vector<std::shared_ptr<GestureRecognizer>>& all, 
         // Taps in a row: single-tap recognisers take the first tap, double-tap ones the second;
         // each tap is a touch sequence of its own.
         bool any = false;
-        for (int k = 1; k <= e.taps; ++k) {
+        for (int k = std::max(1, firstTap); k <= e.taps; ++k) {
             winners.clear();
             GestureEvent step = e;
             step.taps = k;
@@ -209,7 +210,7 @@ bool runRecognizers(const std::vector<std::shared_ptr<GestureRecognizer>>& all, 
 
 }  // namespace
 
-bool Window::sendTap(Point p, int tapCount, int touches) {
+bool Window::sendTap(Point p, int tapCount, int touches, int firstTap) {
     auto keep = sharedView();
     View* hit = hitTest(p);
     if (!hit) return false;
@@ -217,16 +218,16 @@ bool Window::sendTap(Point p, int tapCount, int touches) {
         if (Control* c = controlAt(hit)) {
             Point local = c->convertPointFromView(p, nullptr);
             auto hold = c->sharedView();
-            for (int i = 1; i <= tapCount; ++i) {
+            for (int i = firstTap; i <= tapCount; ++i) {
                 c->touchDown(local, i);
                 c->touchUp(local);
             }
             return true;
         }
     }
-    if (runRecognizers(recognizersAt(hit), GestureEvent::tap(p, tapCount, touches))) return true;
+    if (runRecognizers(recognizersAt(hit), GestureEvent::tap(p, tapCount, touches), firstTap)) return true;
     bool any = false;
-    for (int i = 1; i <= tapCount; ++i) {
+    for (int i = firstTap; i <= tapCount; ++i) {
         for (View* v = hit; v; v = v->superview()) {
             auto hold = v->sharedView();
             if (v->tapReceived(v->convertPointFromView(p, nullptr))) {

@@ -7,6 +7,9 @@
 
 namespace kit {
 
+// Posted with the window as object when a window becomes the key window (the presenter follows it).
+inline constexpr const char* WindowDidBecomeKeyNotification = "WindowDidBecomeKeyNotification";
+
 class Screen;
 class ViewController;
 struct GestureEvent;
@@ -45,8 +48,10 @@ public:
 
     // Input, in window coordinates: the presenter and the driver feed it. A tap goes to the
     // control under the point, else to the gesture recognisers from the view under the point
-    // upwards, else to the table cell under it. Returns whether anything took it.
-    bool sendTap(Point p, int tapCount = 1, int touches = 1);
+    // upwards, else to the table cell under it. Returns whether anything took it. Taps in a row
+    // are delivered tap by tap from firstTap on: the presenter, which hears of each click as it
+    // comes, sends the second click of a double click as sendTap(p, 2, 1, 2).
+    bool sendTap(Point p, int tapCount = 1, int touches = 1, int firstTap = 1);
     bool sendGesture(const GestureEvent& g);
     // Touches for controls that track them (sliders, the scrubbing slider): down, moves, up.
     bool sendTouchDown(Point p);
