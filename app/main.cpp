@@ -6,13 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell/QuorivistaAppDelegate.h"
+#include "engine/VideoOutput.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/gtk/Presenter.h"
 #include "kit/net/InterfaceAddresses.h"
 #include "kit/testing/ScreenDump.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Device.h"
 
 namespace {
@@ -20,7 +24,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: quorivista [--home DIR] [--interface NAME] [--device phone|tablet[:WxH]] [--headless]\n"
-                 "                  [--dump-screen-after SECONDS]\n");
+                 "                  [--dump-screen-after SECONDS] [--screenshot FILE.png] [URL|FILE...]\n");
 }
 
 struct Options {
@@ -29,6 +33,9 @@ struct Options {
     std::string device = "tablet";
     bool headless = false;
     double dumpScreenAfter = -1;  // seconds; below 0: never
+    // The window.
+    std::string screenshot;          // a PNG of the window once it has settled, then the end
+    std::vector<std::string> open;   // URLs and files for the application delegate
 };
 
 // Returns the exit status for a bad or help argument.
@@ -40,7 +47,8 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             return std::string(argv[++i]);
         };
         std::optional<std::string> v;
-        if (a == "--home" || a == "--interface" || a == "--device" || a == "--dump-screen-after") {
+        if (a == "--home" || a == "--interface" || a == "--device" || a == "--dump-screen-after" ||
+            a == "--screenshot") {
             v = value();
             if (!v) {
                 std::fprintf(stderr, "quorivista: %s needs a value\n", a.c_str());
@@ -65,11 +73,15 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "quorivista: --dump-screen-after takes seconds\n");
                 return 2;
             }
+        } else if (a == "--screenshot") {
+            o.screenshot = *v;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
+        } else if (!a.empty() && a[0] != '-') {
+            o.open.push_back(a);
         } else {
             std::fprintf(stderr, "quorivista: unknown argument %s\n", a.c_str());
             usage();
@@ -84,6 +96,22 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (auto status = parse(argc, argv, options)) return *status;
+
+    // ---- The window (kit/gtk): none with --headless or without a display. A start while the
+    // program runs hands its URLs and files to the running instance and ends.
+    std::unique_ptr<kit::gtk::Presenter> presenter;
+    if (!options.headless && kit::gtk::Presenter::displayAvailable()) {
+        presenter = std::make_unique<kit::gtk::Presenter>(options.screenshot.empty());
+        if (!presenter->registerInstance()) {
+            presenter->handOver(options.open);
+            return 0;
+        }
+    } else if (!options.screenshot.empty()) {
+        std::fprintf(stderr, "quorivista: --screenshot needs a display\n");
+        return 2;
+    }
+    int status = 0;
+    // ----
 
     kit::Paths::setHome(options.home.empty() ? kit::Paths::defaultHome() : options.home);
     kit::net::WifiInterface::configure(options.interface);
@@ -109,8 +137,27 @@ int main(int argc, char** argv) {
                     std::fflush(stdout);
                 },
                 [] { kit::RunLoop::main().quit(); });
+
+        // ---- The window shows the key window; URLs and files of the command line are opened.
+        if (presenter) {
+            presenter->setScaleHandler([](int scale) { engine::VideoOutput::setScreenScale(scale); });
+            presenter->show();
+            presenter->open(options.open);
+            if (!options.screenshot.empty())
+                presenter->whenSettled(0.5, 15, [&] {
+                    if (!presenter->screenshot(options.screenshot)) {
+                        std::fprintf(stderr, "quorivista: could not write %s\n", options.screenshot.c_str());
+                        status = 1;
+                    }
+                    kit::RunLoop::main().quit();
+                });
+        } else {
+            for (auto& a : options.open) kit::Application::sharedApplication().handleOpenURL(kit::gtk::urlForArgument(a));
+        }
+        // ----
         loop.run();
     }  // the delegate closes the relay and the probe sockets
+    presenter.reset();
     kit::UserDefaults::standardUserDefaults().synchronize();
-    return 0;
+    return status;
 }

@@ -1,0 +1,209 @@
+#include "kit/gtk/Render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/gtk/Chrome.h"
+#include "kit/ui/GraphicsContext.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/VideoView.h"
+#include "kit/ui/Window.h"
+
+namespace kit::gtk {
+
+namespace {
+
+graphene_rect_t toGraphene(const Rect& r) {
+    graphene_rect_t g;
+    graphene_rect_init(&g, float(r.x()), float(r.y()), float(r.width()), float(r.height()));
+    return g;
+}
+
+GdkRGBA toRGBA(const Color& c) {
+    return GdkRGBA{float(c.r()), float(c.g()), float(c.b()), float(c.a())};
+}
+
+GskRoundedRect rounded(const Rect& r, double radius) {
+    GskRoundedRect rr;
+    graphene_rect_t g = toGraphene(r);
+    gsk_rounded_rect_init_from_rect(&rr, &g, float(std::min({radius, r.width() / 2, r.height() / 2})));
+    return rr;
+}
+
+void translate(GtkSnapshot* s, double x, double y) {
+    graphene_point_t p = GRAPHENE_POINT_INIT(float(x), float(y));
+    gtk_snapshot_translate(s, &p);
+}
+
+// As translation, rotation, skew and scale, so that GSK knows it for a 2-D transform (which every
+// renderer draws) rather than a general matrix.
+void applyTransform(GtkSnapshot* s, const AffineTransform& t) {
+    if (t.isIdentity()) return;
+    double sx = std::hypot(t.a, t.b);
+    if (sx < 1e-12) {
+        gtk_snapshot_scale(s, 0, 0);
+        return;
+    }
+    double angle = std::atan2(t.b, t.a);
+    double shear = (t.a * t.c + t.b * t.d) / sx;
+    double sy = (t.a * t.d - t.b * t.c) / sx;
+    GskTransform* gt = nullptr;
+    graphene_point_t p = GRAPHENE_POINT_INIT(float(t.tx), float(t.ty));
+    gt = gsk_transform_translate(gt, &p);
+    gt = gsk_transform_rotate(gt, float(angle * 180 / M_PI));
+    if (std::abs(shear) > 1e-12 && std::abs(sy) > 1e-12) gt = gsk_transform_skew(gt, float(std::atan(shear / sy) * 180 / M_PI), 0);
+    gt = gsk_transform_scale(gt, float(sx), float(sy));
+    gtk_snapshot_transform(s, gt);
+    gsk_transform_unref(gt);
+}
+
+// The model's content of a view, drawn with its own drawing code into a cairo node.
+template <class F>
+void cairoNode(GtkSnapshot* s, const Rect& bounds, F&& draw) {
+    if (bounds.isEmpty()) return;
+    graphene_rect_t g = toGraphene(bounds);
+    cairo_t* cr = gtk_snapshot_append_cairo(s, &g);
+    {
+        GraphicsContext ctx(cr);
+        draw(ctx);
+    }
+    cairo_destroy(cr);
+}
+
+void releaseFrame(gpointer data) { delete static_cast<std::shared_ptr<const VideoFrame>*>(data); }
+
+}  // namespace
+
+Renderer::~Renderer() {
+    for (auto& [view, t] : textures)
+        if (t.texture) g_object_unref(t.texture);
+}
+
+void Renderer::render(GtkSnapshot* s, Window* window, Size size) {
+    for (auto& [view, t] : textures) t.used = false;
+    if (!window) {
+        GdkRGBA white{1, 1, 1, 1};
+        graphene_rect_t g = toGraphene(Rect(0, 0, size.width, size.height));
+        gtk_snapshot_append_color(s, &white, &g);
+    } else {
+        // Behind the window's own background: the black of the screen.
+        GdkRGBA black{0, 0, 0, 1};
+        graphene_rect_t g = toGraphene(Rect(0, 0, size.width, size.height));
+        gtk_snapshot_append_color(s, &black, &g);
+        // The widget's top left is the top left of the window's bounds.
+        origin = window->bounds().origin;
+        gtk_snapshot_save(s);
+        translate(s, -origin.x, -origin.y);
+        renderView(s, *window, AffineTransform::identity());
+        cairoNode(s, window->bounds(), [&](GraphicsContext& ctx) { drawStatusBar(window->bounds(), ctx); });
+        gtk_snapshot_restore(s);
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.used) {
+            ++it;
+            continue;
+        }
+        if (it->second.texture) g_object_unref(it->second.texture);
+        it = textures.erase(it);
+    }
+}
+
+void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWindow) {
+    if (v.isHidden() || v.alpha() < 0.01) return;
+    Rect b = v.bounds();
+    bool group = v.alpha() < 1;
+    if (group) gtk_snapshot_push_opacity(s, v.alpha());
+
+    if (auto bg = v.backgroundColor(); bg && bg->a() > 0) {
+        GdkRGBA c = toRGBA(*bg);
+        graphene_rect_t g = toGraphene(b);
+        if (v.cornerRadius() > 0) {
+            GskRoundedRect rr = rounded(b, v.cornerRadius());
+            gtk_snapshot_push_rounded_clip(s, &rr);
+            gtk_snapshot_append_color(s, &c, &g);
+            gtk_snapshot_pop(s);
+        } else {
+            gtk_snapshot_append_color(s, &c, &g);
+        }
+    }
+    if (v.clipsToBounds()) {
+        if (v.cornerRadius() > 0) {
+            GskRoundedRect rr = rounded(b, v.cornerRadius());
+            gtk_snapshot_push_rounded_clip(s, &rr);
+        } else {
+            graphene_rect_t g = toGraphene(b);
+            gtk_snapshot_push_clip(s, &g);
+        }
+    }
+
+    GtkWidget* child = native ? native(v) : nullptr;
+    if (child) {
+        // The widget is allocated at the view's place in the canvas: undo the way down.
+        gtk_snapshot_save(s);
+        applyTransform(s, AffineTransform::makeTranslation(origin.x, origin.y).concat(toWindow.inverted()));
+        gtk_widget_snapshot_child(canvas, child, s);
+        gtk_snapshot_restore(s);
+    } else {
+        if (hasChrome(v)) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChrome(v, ctx); });
+        if (auto* video = dynamic_cast<VideoView*>(&v))
+            renderVideo(s, *video);
+        else if (v.drawsContent())
+            cairoNode(s, b, [&](GraphicsContext& ctx) { ctx.drawViewContent(v); });
+
+        for (auto& c : std::vector<std::shared_ptr<View>>(v.subviews())) {
+            Rect cb = c->bounds();
+            Point center = c->center();
+            // The child's coordinates in ours: to its centre, its transform, back by half its bounds.
+            AffineTransform childToWindow = AffineTransform::makeTranslation(-cb.midX(), -cb.midY())
+                                                .concat(c->transform())
+                                                .concat(AffineTransform::makeTranslation(center.x, center.y))
+                                                .concat(toWindow);
+            gtk_snapshot_save(s);
+            translate(s, center.x, center.y);
+            applyTransform(s, c->transform());
+            translate(s, -cb.midX(), -cb.midY());
+            renderView(s, *c, childToWindow);
+            gtk_snapshot_restore(s);
+        }
+    }
+
+    if (v.clipsToBounds()) gtk_snapshot_pop(s);
+    if (v.borderWidth() > 0) {
+        GskRoundedRect rr = rounded(b, v.cornerRadius());
+        float w = float(v.borderWidth());
+        float widths[4] = {w, w, w, w};
+        GdkRGBA c = toRGBA(v.borderColor().value_or(Color::blackColor()));
+        GdkRGBA colors[4] = {c, c, c, c};
+        gtk_snapshot_append_border(s, &rr, widths, colors);
+    }
+    if (group) gtk_snapshot_pop(s);
+}
+
+void Renderer::renderVideo(GtkSnapshot* s, VideoView& v) {
+    auto frame = v.currentFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0 ||
+        frame->pixels.size() < std::size_t(frame->stride) * std::size_t(frame->height))
+        return;
+    VideoTexture& t = textures[&v];
+    if (t.owner.expired() || t.frame != frame) {
+        if (t.texture) g_object_unref(t.texture);
+        // The texture reads the frame's pixels where they are and keeps the frame while it does.
+        auto* keep = new std::shared_ptr<const VideoFrame>(frame);
+        GBytes* bytes = g_bytes_new_with_free_func(frame->pixels.data(), std::size_t(frame->stride) * frame->height,
+                                                   releaseFrame, keep);
+        t.texture = gdk_memory_texture_new(frame->width, frame->height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes,
+                                           std::size_t(frame->stride));
+        g_bytes_unref(bytes);
+        t.frame = frame;
+        t.owner = v.lifeToken();
+    }
+    t.used = true;
+    Rect b = v.bounds();
+    Rect r = rectForContentMode(v.contentMode(), Size{double(frame->width), double(frame->height)}, b);
+    graphene_rect_t clip = toGraphene(b), place = toGraphene(r);
+    gtk_snapshot_push_clip(s, &clip);
+    gtk_snapshot_append_texture(s, t.texture, &place);
+    gtk_snapshot_pop(s);
+}
+
+}  // namespace kit::gtk

@@ -1,0 +1,357 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/gtk/Presenter.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/VideoView.h"
+#include "kit/ui/Window.h"
+#include "tests/gtk/Desktop.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UIEnvironment.h"
+#include "tests/ui/SampleApp.h"
+
+namespace {
+
+// One X server and session bus for the process (GTK opens its display once).
+qvtest::Desktop& desktop() {
+    static qvtest::Desktop d;
+    return d;
+}
+
+double luminance(const kit::Color& c) { return 0.299 * c.r() + 0.587 * c.g() + 0.114 * c.b(); }
+
+::testing::AssertionResult colorNear(const kit::Color& c, double r, double g, double b, double tolerance = 0.04) {
+    if (std::abs(c.r() - r) <= tolerance && std::abs(c.g() - g) <= tolerance && std::abs(c.b() - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour " << c << " is not rgb(" << r << "," << g << "," << b << ")";
+}
+
+// The model's window under the test's own desktop, shown by a presenter.
+class Presenting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop().ok()) << desktop().error();
+        ASSERT_TRUE(kit::gtk::Presenter::displayAvailable());
+        env = std::make_unique<qvtest::UIEnvironment>("phone", false);
+        presenter = std::make_unique<kit::gtk::Presenter>();
+        ASSERT_TRUE(presenter->registerInstance());
+    }
+    void TearDown() override {
+        presenter.reset();
+        env.reset();
+    }
+
+    void showAndSettle() {
+        presenter->show();
+        settle();
+    }
+    void settle() {
+        bool settled = false;
+        presenter->whenSettled(0.15, 10, [&] { settled = true; });
+        ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return settled; }, 15));
+    }
+    bool waitFor(const std::function<bool()>& condition, double seconds = 10) {
+        return kit::RunLoop::main().runUntil(condition, seconds);
+    }
+    std::shared_ptr<kit::Image> screenshot() {
+        std::string path = tmp / "screen.png";
+        EXPECT_TRUE(presenter->screenshot(path));
+        auto image = kit::Image::imageWithContentsOfFile(path);
+        EXPECT_TRUE(image);
+        return image;
+    }
+    // A real click through the X server at a point of the model's window.
+    void click(kit::Point windowPoint, int clicks = 1) {
+        desktop().click(presenter->nativeWindowId(), presenter->nativePointFor(windowPoint), clicks);
+    }
+    void click(const kit::View& view) { click(view.convertRectToView(view.bounds(), nullptr).center()); }
+
+    kit::Color pixel(const kit::Image& image, kit::Point windowPoint) {
+        double s = image.scale() > 0 ? double(image.pixelWidth()) / window().bounds().width() : 1;
+        return image.colorAtPixel(int(windowPoint.x * s), int(windowPoint.y * s));
+    }
+    // Pixels darker than the middle grey inside a rectangle of the window: text drawn there.
+    int darkPixels(const kit::Image& image, const kit::Rect& r) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (luminance(pixel(image, {x + 0.5, y + 0.5})) < 0.5) ++n;
+        return n;
+    }
+    // Pixels in the system tint colour (bar items, buttons).
+    int tintedPixels(const kit::Image& image, const kit::Rect& r) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+                kit::Color c = pixel(image, {x + 0.5, y + 0.5});
+                if (c.b() > 0.8 && c.r() < 0.5) ++n;
+            }
+        return n;
+    }
+    kit::Window& window() { return env->window(); }
+
+    qvtest::TempDir tmp;
+    sample::Log log;
+    std::unique_ptr<qvtest::UIEnvironment> env;
+    std::unique_ptr<kit::gtk::Presenter> presenter;
+};
+
+// The sample app of the UI layer's tests with three items. Its log lives as long as the fixture,
+// since the screens are let go when the environment ends.
+struct SampleApp {
+    SampleApp(qvtest::UIEnvironment& env, sample::Log* log)
+        : items(std::make_shared<sample::ItemsViewController>(log)), nav(env.show(items)) {
+        items->items = {"pears", "apples", "figs"};
+        items->tableView()->reloadData();
+        env.driver().settle();
+    }
+    std::shared_ptr<sample::ItemsViewController> items;
+    std::shared_ptr<kit::NavigationController> nav;
+
+    kit::Rect rowInWindow(int row) {
+        auto table = items->tableView();
+        return table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr);
+    }
+};
+
+TEST_F(Presenting, TheSampleAppRendersItsBarsRowsAndTexts) {
+    SampleApp app(*env, &log);
+    showAndSettle();
+    auto image = screenshot();
+    ASSERT_TRUE(image);
+    // The window has the device's size in points.
+    kit::Size screen = kit::Screen::mainScreen()->bounds().size;
+    EXPECT_EQ(image->pixelWidth(), int(screen.width) * presenter->scaleFactor());
+    EXPECT_EQ(image->pixelHeight(), int(screen.height) * presenter->scaleFactor());
+
+    auto bar = app.nav->navigationBar();
+    kit::Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    EXPECT_TRUE(colorNear(pixel(*image, {barRect.midX() - 100, barRect.minY() + 3}), 0.97, 0.97, 0.97));
+    // The title, the Edit and Add items, the toolbar's Sort item.
+    EXPECT_GT(darkPixels(*image, kit::Rect(barRect.midX() - 40, barRect.minY(), 80, barRect.height())), 20);
+    auto add = bar->convertRectToView(bar->frameForItem(app.items->navigationItem()->rightBarButtonItem().get()), nullptr);
+    EXPECT_GT(tintedPixels(*image, add), 10) << "the + in the tint colour";
+    // Each row shows its texts on white.
+    for (int row = 0; row < 3; ++row) {
+        kit::Rect r = app.rowInWindow(row);
+        EXPECT_TRUE(colorNear(pixel(*image, {r.maxX() - 60, r.midY()}), 1, 1, 1)) << "row " << row;
+        EXPECT_GT(darkPixels(*image, kit::Rect(r.x() + 10, r.y() + 2, 100, r.height() - 4)), 20) << "row " << row;
+    }
+    // Below the rows: nothing.
+    kit::Rect last = app.rowInWindow(2);
+    EXPECT_EQ(darkPixels(*image, kit::Rect(last.x() + 10, last.maxY() + 5, 200, 60)), 0);
+}
+
+TEST_F(Presenting, AClickOnARowReachesTheTablesSelection) {
+    SampleApp app(*env, &log);
+    showAndSettle();
+    click(app.rowInWindow(1).center());
+    ASSERT_TRUE(waitFor([&] { return app.items->detail != nullptr; }));
+    EXPECT_EQ(app.items->detail->item, "apples");
+    EXPECT_TRUE(waitFor([&] { return app.nav->navigationBar()->displayedTitle() == "apples"; }));
+}
+
+TEST_F(Presenting, ADragToTheLeftOverARowOffersDeleteAndAClickOnItDeletes) {
+    SampleApp app(*env, &log);
+    showAndSettle();
+    kit::Rect row = app.rowInWindow(0);
+    desktop().drag(presenter->nativeWindowId(), presenter->nativePointFor({row.maxX() - 30, row.midY()}),
+                   presenter->nativePointFor({row.minX() + 40, row.midY()}));
+    auto cell = app.items->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(waitFor([&] { return cell->showingDeleteConfirmation(); }));
+    settle();
+    auto image = screenshot();
+    EXPECT_TRUE(colorNear(pixel(*image, {row.maxX() - 5, row.minY() + 4}), 1, 0.23, 0.19)) << "the red Delete button";
+    click({row.maxX() - 40, row.midY()});
+    ASSERT_TRUE(waitFor([&] { return app.items->items.size() == 2; }));
+    EXPECT_EQ(app.items->items, (std::vector<std::string>{"apples", "figs"}));
+}
+
+struct AlertRecorder : kit::AlertViewDelegate {
+    std::vector<int> clicked;
+    void alertViewClickedButtonAtIndex(kit::AlertView&, int index) override { clicked.push_back(index); }
+};
+
+TEST_F(Presenting, AnAlertShowsItsTitleMessageAndButtonsAndAClickReachesTheDelegate) {
+    SampleApp app(*env, &log);
+    AlertRecorder recorder;
+    auto alert = std::make_shared<kit::AlertView>("Delete the file?", "It cannot be brought back.", &recorder, "Keep",
+                                                  std::vector<std::string>{"Delete"});
+    alert->show();
+    showAndSettle();
+    auto image = screenshot();
+    kit::Rect box = alert->contentFrame();
+    // The panel over the dimmed screen.
+    EXPECT_TRUE(colorNear(pixel(*image, {box.minX() + 14, box.minY() + 5}), 0.98, 0.98, 0.98));
+    kit::Rect outside(box.minX() - 10, box.minY() + 20, 1, 1);
+    EXPECT_LT(luminance(pixel(*image, outside.origin)), 0.7) << "dimmed outside the panel";
+    // Every text is drawn where the model puts it: title, message, both buttons.
+    std::vector<kit::Rect> texts;
+    for (auto& sub : alert->subviews())
+        if (auto label = std::dynamic_pointer_cast<kit::Label>(sub); label && !label->text().empty())
+            texts.push_back(label->frame());
+    ASSERT_EQ(texts.size(), 2u);
+    for (auto& r : texts) EXPECT_GT(darkPixels(*image, r), 30) << r;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(tintedPixels(*image, alert->buttonAtIndex(i)->frame()), 20) << "button " << i;
+    }
+    click(*alert->buttonAtIndex(1));
+    ASSERT_TRUE(waitFor([&] { return !recorder.clicked.empty(); }));
+    EXPECT_EQ(recorder.clicked, (std::vector<int>{1}));
+    EXPECT_TRUE(waitFor([&] { return !alert->isPresented(); }));
+}
+
+TEST_F(Presenting, TypedTextReachesTheTextField) {
+    SampleApp app(*env, &log);
+    showAndSettle();
+    auto bar = app.nav->navigationBar();
+    click(bar->convertRectToView(bar->frameForItem(app.items->navigationItem()->rightBarButtonItem().get()), nullptr)
+              .center());
+    std::shared_ptr<kit::AlertView> alert;
+    ASSERT_TRUE(waitFor([&] { return (alert = window().topmostOverlay<kit::AlertView>()) != nullptr; }));
+    auto field = alert->textFieldAtIndex(0);
+    settle();
+    click(*field);
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    desktop().type("kiwix\b");
+    ASSERT_TRUE(waitFor([&] { return field->text() == "kiwi"; })) << field->text();
+    settle();
+    auto image = screenshot();
+    EXPECT_GT(darkPixels(*image, field->frame()), 20) << "the typed text is shown";
+    click(*alert->buttonAtIndex(1));
+    ASSERT_TRUE(waitFor([&] { return app.items->items.size() == 4; }));
+    EXPECT_EQ(app.items->items.back(), "kiwi");
+}
+
+// A screen of coloured views at known places.
+class Swatches : public kit::ViewController {
+public:
+    void viewDidLoad() override {
+        view()->setBackgroundColor(kit::Color::whiteColor());
+        auto add = [&](kit::Rect r, kit::Color c) {
+            auto v = std::make_shared<kit::View>(r);
+            v->setBackgroundColor(c);
+            view()->addSubview(v);
+            return v;
+        };
+        add({20, 100, 60, 60}, kit::Color::redColor());
+        add({100, 100, 60, 60}, kit::Color::blueColor())->setAlpha(0.5);
+        add({180, 100, 60, 60}, kit::Color::greenColor())->setTransform(kit::AffineTransform::makeRotation(M_PI / 4));
+        auto round = add({20, 200, 60, 60}, kit::Color::blackColor());
+        round->setCornerRadius(30);
+        round->setClipsToBounds(true);
+        auto framed = add({260, 100, 60, 60}, kit::Color::whiteColor());
+        framed->setBorderWidth(4);
+        framed->setBorderColor(kit::Color::magentaColor());
+        video = std::make_shared<kit::VideoView>(kit::Rect(100, 200, 120, 60));
+        view()->addSubview(video);
+    }
+    std::shared_ptr<kit::VideoView> video;
+};
+
+TEST_F(Presenting, AScreenshotHasTheModelsColoursWhereTheModelPutsThem) {
+    auto swatches = std::make_shared<Swatches>();
+    env->showRoot(swatches);
+    kit::Application::sharedApplication().setStatusBarHidden(true);
+    // A 40 x 40 magenta picture in a 120 x 60 video view: fitted, with black bars at the sides.
+    auto frame = std::make_shared<kit::VideoFrame>();
+    frame->width = frame->height = 40;
+    frame->stride = 160;
+    for (int i = 0; i < 40 * 40; ++i) frame->pixels.insert(frame->pixels.end(), {0xff, 0x00, 0xff, 0xff});
+    swatches->video->presentFrame(frame);
+    showAndSettle();
+    auto image = screenshot();
+    ASSERT_TRUE(image);
+    struct Case {
+        kit::Point at;
+        double r, g, b;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{50, 130}, 1, 0, 0, "red square"},
+        {{19, 130}, 1, 1, 1, "left of it"},
+        {{130, 130}, 0.5, 0.5, 1, "blue at half alpha over white"},
+        {{210, 130}, 0, 1, 0, "rotated green square, centre"},
+        {{182, 102}, 1, 1, 1, "rotated square's corner turned away"},
+        {{210, 92}, 0, 1, 0, "rotated square's point sticking out"},
+        {{50, 230}, 0, 0, 0, "clipped circle, centre"},
+        {{22, 202}, 1, 1, 1, "clipped circle, corner"},
+        {{262, 130}, 1, 0, 1, "border"},
+        {{290, 130}, 1, 1, 1, "inside the border"},
+        {{160, 230}, 1, 0, 1, "video picture"},
+        {{105, 230}, 0, 0, 0, "video bar"},
+        {{215, 230}, 0, 0, 0, "video bar, right"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(colorNear(pixel(*image, c.at), c.r, c.g, c.b, 0.06)) << c.what;
+
+    // A rotation turns the window.
+    kit::Device::currentDevice().setOrientation(kit::DeviceOrientation::LandscapeLeft);
+    settle();
+    image = screenshot();
+    EXPECT_EQ(image->pixelWidth(), 667 * presenter->scaleFactor());
+    EXPECT_EQ(image->pixelHeight(), 375 * presenter->scaleFactor());
+}
+
+TEST_F(Presenting, HidingTheWindowMovesTheAppToTheBackgroundAndShowingItBringsItBack) {
+    SampleApp app(*env, &log);
+    auto& application = kit::Application::sharedApplication();
+    application.launch();
+    showAndSettle();
+    ASSERT_EQ(application.applicationState(), kit::ApplicationState::Active);
+    presenter->setWindowShown(false);
+    EXPECT_TRUE(waitFor([&] { return application.applicationState() == kit::ApplicationState::Background; }));
+    presenter->setWindowShown(true);
+    EXPECT_TRUE(waitFor([&] { return application.applicationState() == kit::ApplicationState::Active; }));
+}
+
+struct URLRecorder : kit::ApplicationDelegate {
+    std::vector<std::string> urls;
+    bool applicationOpenURLSourceApplicationAnnotation(kit::Application&, const std::string& url, const std::string&,
+                                                       const kit::Value&) override {
+        urls.push_back(url);
+        return true;
+    }
+};
+
+TEST_F(Presenting, ASecondStartHandsItsURLsAndFilesToTheRunningInstance) {
+    URLRecorder recorder;
+    kit::Application::sharedApplication().setDelegate(&recorder);
+    showAndSettle();
+    std::string file = tmp / "a clip.mp4";
+    qvtest::writeFile(file, "not really a clip");
+    int status = qvtest::runProgram({QV_PROGRAM, "quorivista://smb/server/share", file}, 30);
+    EXPECT_EQ(status, 0) << "the second start ends at once";
+    ASSERT_TRUE(waitFor([&] { return recorder.urls.size() == 2; }));
+    EXPECT_EQ(recorder.urls[0], "quorivista://smb/server/share");
+    EXPECT_EQ(recorder.urls[1], "file://" + tmp.path() + "/a%20clip.mp4");
+}
+
+TEST(PresentedProgram, WritesAScreenshotOfItsWindowAndEnds) {
+    ASSERT_TRUE(desktop().ok()) << desktop().error();
+    qvtest::TempDir home;
+    std::string png = home / "window.png";
+    int status = qvtest::runProgram(
+        {QV_PROGRAM, "--home", home.path(), "--interface", "lo", "--device", "phone", "--screenshot", png}, 50);
+    ASSERT_EQ(status, 0);
+    auto image = kit::Image::imageWithContentsOfFile(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 375);
+    EXPECT_EQ(image->pixelHeight(), 667);
+}
+
+}  // namespace
