@@ -8,13 +8,10 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Canvas.h"
+#include "kit/gtk/X11.h"
+#include "kit/media/NowPlaying.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
-
-// Last: Xlib's macros (None, Bool...) would clash with names above.
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
 
 namespace kit::gtk {
 
@@ -91,7 +88,25 @@ Presenter::Presenter(bool unique, std::string applicationId) : d(std::make_uniqu
     g_signal_connect_swapped(d->app, "activate", G_CALLBACK(+[](Impl* self) { self->present(); }), d.get());
 }
 
+namespace {
+EventSubtype subtypeFor(RemoteCommand c) {
+    switch (c) {
+        case RemoteCommand::Play: return EventSubtype::RemoteControlPlay;
+        case RemoteCommand::Pause: return EventSubtype::RemoteControlPause;
+        case RemoteCommand::TogglePlayPause: return EventSubtype::RemoteControlTogglePlayPause;
+        case RemoteCommand::Stop: return EventSubtype::RemoteControlStop;
+        case RemoteCommand::NextTrack: return EventSubtype::RemoteControlNextTrack;
+        case RemoteCommand::PreviousTrack: return EventSubtype::RemoteControlPreviousTrack;
+    }
+    return EventSubtype::None;
+}
+}  // namespace
+
 Presenter::~Presenter() {
+    if (d->window) {
+        NowPlaying::shared().setCommandHandler({});
+        NowPlaying::shared().unpublish();
+    }
     NotificationCenter::defaultCenter().removeObserver(this);
     if (d->surface) g_signal_handlers_disconnect_matched(d->surface, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, d.get());
     if (d->window) {
@@ -192,6 +207,10 @@ void Presenter::show() {
     NotificationCenter::defaultCenter().addObserver(this, WindowDidBecomeKeyNotification, nullptr,
                                                     [impl = d.get()](const Notification&) { impl->followKeyWindow(); });
     d->followKeyWindow();
+    // The desktop's now-playing controls and media keys arrive as remote-control events.
+    NowPlaying::shared().setCommandHandler(
+        [](RemoteCommand c) { Application::sharedApplication().sendRemoteControlEvent(subtypeFor(c)); });
+    NowPlaying::shared().publish("quorivista", "Quorivista", g_application_get_application_id(G_APPLICATION(d->app)));
     gtk_window_present(GTK_WINDOW(d->window));
     gtk_widget_grab_focus(d->canvas->widget());
 }
@@ -274,12 +293,7 @@ void Presenter::setWindowShown(bool shown) {
 
 bool Presenter::isWindowShown() const { return d->window && d->shownState; }
 
-unsigned long Presenter::nativeWindowId() const {
-#ifdef GDK_WINDOWING_X11
-    if (d->surface && GDK_IS_X11_SURFACE(d->surface)) return gdk_x11_surface_get_xid(d->surface);
-#endif
-    return 0;
-}
+unsigned long Presenter::nativeWindowId() const { return d->surface ? x11WindowOf(d->surface) : 0; }
 
 Point Presenter::nativePointFor(Point p) const {
     if (!d->canvas || !d->window) return p;

@@ -159,6 +159,15 @@ void Desktop::type(std::string_view text) {
     XFlush(display);
 }
 
+void Desktop::key(const char* keysymName) {
+    if (!display) return;
+    KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysymName));
+    if (!code) return;
+    XTestFakeKeyEvent(display, code, True, 5);
+    XTestFakeKeyEvent(display, code, False, 5);
+    XFlush(display);
+}
+
 int runProgram(const std::vector<std::string>& arguments, double timeoutSeconds) {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;

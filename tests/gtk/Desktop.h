@@ -33,6 +33,8 @@ public:
     void click(unsigned long window, kit::Point pointInWindow, int clicks = 1);
     void drag(unsigned long window, kit::Point from, kit::Point to, int steps = 10);
     void type(std::string_view text);
+    // A key by its X name ("XF86AudioNext").
+    void key(const char* keysymName);
 
 private:
     pid_t xvfb = -1, bus = -1;

@@ -1,3 +1,4 @@
+#include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Presenter.h"
+#include "kit/media/NowPlaying.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
@@ -317,6 +319,43 @@ TEST_F(Presenting, HidingTheWindowMovesTheAppToTheBackgroundAndShowingItBringsIt
     EXPECT_TRUE(waitFor([&] { return application.applicationState() == kit::ApplicationState::Background; }));
     presenter->setWindowShown(true);
     EXPECT_TRUE(waitFor([&] { return application.applicationState() == kit::ApplicationState::Active; }));
+}
+
+// A screen that takes remote-control events, as the players do.
+class RemoteControlled : public kit::ViewController {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+    void remoteControlReceivedWithEvent(const kit::Event& e) override { events.push_back(e.subtype); }
+    std::vector<kit::EventSubtype> events;
+};
+
+void callPlayer(const char* method) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    g_dbus_connection_call(bus, "org.mpris.MediaPlayer2.quorivista", "/org/mpris/MediaPlayer2",
+                           "org.mpris.MediaPlayer2.Player", method, nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                           nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+}
+
+TEST_F(Presenting, MediaKeysAndTheDesktopsPlayerControlsAreRemoteControlEvents) {
+    auto screen = std::make_shared<RemoteControlled>();
+    env->showRoot(screen);
+    auto& application = kit::Application::sharedApplication();
+    application.beginReceivingRemoteControlEvents();
+    ASSERT_TRUE(screen->becomeFirstResponder());
+    showAndSettle();
+    ASSERT_TRUE(waitFor([] { return kit::NowPlaying::shared().isPublished(); }));
+    callPlayer("PlayPause");
+    callPlayer("Next");
+    ASSERT_TRUE(waitFor([&] { return screen->events.size() == 2; }));
+    click({100, 300});  // the key goes to the window under the pointer
+    desktop().key("XF86AudioPrev");
+    ASSERT_TRUE(waitFor([&] { return screen->events.size() == 3; }));
+    EXPECT_EQ(screen->events, (std::vector<kit::EventSubtype>{kit::EventSubtype::RemoteControlTogglePlayPause,
+                                                               kit::EventSubtype::RemoteControlNextTrack,
+                                                               kit::EventSubtype::RemoteControlPreviousTrack}));
+    application.endReceivingRemoteControlEvents();
 }
 
 struct URLRecorder : kit::ApplicationDelegate {
