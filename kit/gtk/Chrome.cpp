@@ -13,6 +13,7 @@
 #include "kit/ui/Image.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationItem.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/Toolbar.h"
 
 namespace kit::gtk {
@@ -231,6 +232,28 @@ void drawChrome(View& v, GraphicsContext& ctx) {
         drawToolbar(*tb, ctx);
     else if (auto* sheet = dynamic_cast<ButtonSheetView*>(&v))
         drawButtonSheet(*sheet, ctx);
+    ctx.restoreGState();
+}
+
+bool hasChromeAbove(const View& v) {
+    auto* field = dynamic_cast<const TextField*>(&v);
+    return field && field->isFirstResponder();
+}
+
+void drawChromeAbove(View& v, GraphicsContext& ctx) {
+    auto* field = dynamic_cast<TextField*>(&v);
+    if (!field) return;
+    // Where the next character goes: after the text, as the field draws it.
+    Rect b = field->bounds();
+    Rect inner = b.insetBy(field->borderStyle() == TextBorderStyle::None ? 0 : 7, 0);
+    double h = field->font().lineHeight();
+    double w = field->text().empty() ? 0 : std::min(inner.width(), field->font().sizeOfText(field->displayedText()).width);
+    double x = field->textAlignment() == TextAlignment::Center  ? inner.midX() + w / 2
+               : field->textAlignment() == TextAlignment::Right ? inner.maxX()
+                                                                : inner.minX() + w;
+    ctx.saveGState();
+    ctx.setFillColor(field->tintColor().value_or(Color::blueColor()));
+    ctx.fillRect(Rect(std::min(x, inner.maxX() - 2), inner.midY() - h / 2, 2, h));
     ctx.restoreGState();
 }
 

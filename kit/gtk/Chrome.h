@@ -10,6 +10,9 @@ namespace kit::gtk {
 bool hasChrome(const View& view);
 // Below the view's subviews.
 void drawChrome(View& view, GraphicsContext& context);
+// Over the view's own content: the caret of the text field that takes the typing.
+bool hasChromeAbove(const View& view);
+void drawChromeAbove(View& view, GraphicsContext& context);
 // The status bar strip at the top of the window, when the application shows it.
 void drawStatusBar(const Rect& windowBounds, GraphicsContext& context);
 

@@ -104,6 +104,7 @@ EventSubtype subtypeFor(RemoteCommand c) {
 
 Presenter::~Presenter() {
     if (d->window) {
+        Application::sharedApplication().setOpenURLHandler({});
         NowPlaying::shared().setCommandHandler({});
         NowPlaying::shared().unpublish();
     }
@@ -207,6 +208,11 @@ void Presenter::show() {
     NotificationCenter::defaultCenter().addObserver(this, WindowDidBecomeKeyNotification, nullptr,
                                                     [impl = d.get()](const Notification&) { impl->followKeyWindow(); });
     d->followKeyWindow();
+    // URLs the app opens in another program go to the desktop's handler for them.
+    Application::sharedApplication().setOpenURLHandler([impl = d.get()](const std::string& url) {
+        gtk_show_uri(impl->window ? GTK_WINDOW(impl->window) : nullptr, url.c_str(), GDK_CURRENT_TIME);
+        return true;
+    });
     // The desktop's now-playing controls and media keys arrive as remote-control events.
     NowPlaying::shared().setCommandHandler(
         [](RemoteCommand c) { Application::sharedApplication().sendRemoteControlEvent(subtypeFor(c)); });

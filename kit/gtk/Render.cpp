@@ -149,6 +149,7 @@ void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWind
             renderVideo(s, *video);
         else if (v.drawsContent())
             cairoNode(s, b, [&](GraphicsContext& ctx) { ctx.drawViewContent(v); });
+        if (hasChromeAbove(v)) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChromeAbove(v, ctx); });
 
         for (auto& c : std::vector<std::shared_ptr<View>>(v.subviews())) {
             Rect cb = c->bounds();
