@@ -22,4 +22,5 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(GUPNP REQUIRED IMPORTED_TARGET gupnp-1.6 gupnp-av-1.0 gssdp-1.6 libsoup-3.0)
 # The presenter (kit/gtk), and XTest for the tests that click and type into its window.
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)

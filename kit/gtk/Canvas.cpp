@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/gtk/Input.h"
+#include "kit/gtk/WebKitBackend.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 
@@ -68,6 +69,7 @@ GtkWidget* newCanvasWidget(Canvas* owner) {
 }  // namespace
 
 Canvas::Canvas() : area(newCanvasWidget(this)), painter(area) {
+    painter.setNativeChild([this](View& v) { return WebKitBackend::widgetFor(v, area); });
     gtk_widget_set_focusable(area, TRUE);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_set_overflow(area, GTK_OVERFLOW_HIDDEN);
@@ -103,6 +105,7 @@ void Canvas::modelChanged() {
         laidOut = s;
         gtk_widget_queue_resize(area);
     }
+    WebKitBackend::adopt(*this);
     gtk_widget_queue_draw(area);
 }
 
@@ -119,9 +122,7 @@ void Canvas::measure(GtkOrientation o, int* minimum, int* natural) {
     *minimum = *natural = v;
 }
 
-void Canvas::sizeAllocate(int, int, int) {
-    if (allocateChildren) allocateChildren(*this);
-}
+void Canvas::sizeAllocate(int, int, int) { WebKitBackend::allocate(*this); }
 
 Point Canvas::toWindow(double x, double y) const {
     Point o;

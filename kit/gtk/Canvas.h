@@ -21,7 +21,7 @@ class KeyInput;
 
 // The widget that shows one model window: its size is the window's size in points, it draws the
 // window's tree (Renderer) and hands pointer, wheel and key input to the window (PointerInput,
-// KeyInput). Native children (web views) are its child widgets.
+// KeyInput). The WebKit views of the window's web views are its child widgets.
 class Canvas {
 public:
     Canvas();
@@ -40,7 +40,6 @@ public:
     void modelChanged();
     std::uint64_t framesDrawn() const { return frames; }
     std::uint64_t lastChange() const { return changes; }
-    void setNativeChildren(std::function<void(Canvas&)> allocate) { allocateChildren = std::move(allocate); }
 
     // GtkWidget virtual functions of the widget class.
     void snapshot(GtkSnapshot* s);
@@ -56,7 +55,6 @@ private:
     Size laidOut;
     std::uint64_t frames = 0;
     std::uint64_t changes = 0;
-    std::function<void(Canvas&)> allocateChildren;
     std::unique_ptr<PointerInput> pointer;
     std::unique_ptr<KeyInput> keys;
 };

@@ -13,6 +13,7 @@
 #include "kit/ui/Image.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationItem.h"
+#include "kit/ui/PopoverController.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Toolbar.h"
 
@@ -221,7 +222,7 @@ void drawButtonSheet(ButtonSheetView& sheet, GraphicsContext& ctx) {
 
 bool hasChrome(const View& v) {
     return dynamic_cast<const NavigationBar*>(&v) || dynamic_cast<const Toolbar*>(&v) ||
-           dynamic_cast<const ButtonSheetView*>(&v);
+           dynamic_cast<const ButtonSheetView*>(&v) || dynamic_cast<const PopoverView*>(&v);
 }
 
 void drawChrome(View& v, GraphicsContext& ctx) {
@@ -232,6 +233,12 @@ void drawChrome(View& v, GraphicsContext& ctx) {
         drawToolbar(*tb, ctx);
     else if (auto* sheet = dynamic_cast<ButtonSheetView*>(&v))
         drawButtonSheet(*sheet, ctx);
+    else if (auto* popover = dynamic_cast<PopoverView*>(&v); popover && !popover->contentFrame().isEmpty()) {
+        // A frame around the popover's content, which draws itself.
+        Rect box = popover->contentFrame();
+        roundedPanel(ctx, box.insetBy(-6, -6), 10, Color(0.2, 0.2, 0.22, 0.95));
+        roundedPanel(ctx, box, 4, kPanel);
+    }
     ctx.restoreGState();
 }
 

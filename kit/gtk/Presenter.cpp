@@ -8,6 +8,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Canvas.h"
+#include "kit/gtk/WebKitBackend.h"
 #include "kit/gtk/X11.h"
 #include "kit/media/NowPlaying.h"
 #include "kit/ui/Application.h"
@@ -86,6 +87,8 @@ Presenter::Presenter(bool unique, std::string applicationId) : d(std::make_uniqu
                      }),
                      d.get());
     g_signal_connect_swapped(d->app, "activate", G_CALLBACK(+[](Impl* self) { self->present(); }), d.get());
+    // Web views made from now on show pages with WebKitGTK.
+    WebKitBackend::install();
 }
 
 namespace {
@@ -103,6 +106,7 @@ EventSubtype subtypeFor(RemoteCommand c) {
 }  // namespace
 
 Presenter::~Presenter() {
+    WebKitBackend::uninstall();
     if (d->window) {
         Application::sharedApplication().setOpenURLHandler({});
         NowPlaying::shared().setCommandHandler({});

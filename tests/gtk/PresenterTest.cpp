@@ -20,8 +20,10 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/VideoView.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "tests/gtk/Desktop.h"
+#include "tests/support/HttpFolderServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UIEnvironment.h"
 #include "tests/ui/SampleApp.h"
@@ -356,6 +358,64 @@ TEST_F(Presenting, MediaKeysAndTheDesktopsPlayerControlsAreRemoteControlEvents) 
                                                                kit::EventSubtype::RemoteControlNextTrack,
                                                                kit::EventSubtype::RemoteControlPreviousTrack}));
     application.endReceivingRemoteControlEvents();
+}
+
+// A browser screen: a web view filling it, whose delegate lets everything load but one page.
+class Browser : public kit::ViewController, public kit::WebViewDelegate {
+public:
+    void viewDidLoad() override {
+        web = std::make_shared<kit::WebView>(view()->bounds());
+        web->setAutoresizingMask(kit::ViewAutoresizingFlexibleWidth | kit::ViewAutoresizingFlexibleHeight);
+        web->setDelegate(this);
+        view()->addSubview(web);
+    }
+    bool webViewShouldStartLoadWithRequestNavigationType(kit::WebView&, const kit::URLRequest& r,
+                                                         kit::WebViewNavigationType type) override {
+        asked.push_back({r.url, type});
+        return r.url.find("blocked") == std::string::npos;
+    }
+    void webViewDidFinishLoad(kit::WebView&) override { ++finished; }
+    std::shared_ptr<kit::WebView> web;
+    std::vector<std::pair<std::string, kit::WebViewNavigationType>> asked;
+    int finished = 0;
+};
+
+TEST_F(Presenting, AWebViewShowsThePageWithWebKitAndItsLinksAskTheDelegate) {
+    qvtest::writeFile(tmp / "index.html",
+                      "<html><head><title>Start</title></head><body style='margin:0;background:#00ff00'>"
+                      "<a id=b href='blocked.html' style='display:block;height:100px;background:#ff0000'>no</a>"
+                      "<a id=o href='open.html' style='display:block;height:100px;background:#0000ff'>yes</a>"
+                      "</body></html>");
+    qvtest::writeFile(tmp / "open.html", "<html><head><title>Opened</title></head><body>here</body></html>");
+    qvtest::writeFile(tmp / "blocked.html", "<html><head><title>Blocked</title></head><body>no</body></html>");
+    qvtest::HttpFolderServer server(tmp.path());
+    ASSERT_GT(server.port(), 0) << server.banner();
+    auto browser = std::make_shared<Browser>();
+    auto nav = env->show(browser);
+    showAndSettle();
+    browser->web->loadRequest(kit::URLRequest::requestWithURL(server.url("index.html")));
+    ASSERT_TRUE(waitFor([&] { return browser->finished == 1; }, 30));
+    EXPECT_EQ(browser->web->pageTitle(), "Start");
+    EXPECT_EQ(browser->asked.size(), 1u) << "the load the web view asked about is not asked again";
+    // WebKit's picture of the page is in the window, where the web view is.
+    kit::Rect page = browser->web->convertRectToView(browser->web->bounds(), nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            settle();
+            auto image = screenshot();
+            return image && colorNear(pixel(*image, {page.midX(), page.minY() + 50}), 1, 0, 0) &&
+                   colorNear(pixel(*image, {page.midX(), page.minY() + 250}), 0, 1, 0);
+        },
+        20));
+    // A click on a link: the delegate decides.
+    click({page.midX(), page.minY() + 50});
+    ASSERT_TRUE(waitFor([&] { return browser->asked.size() == 2; }));
+    EXPECT_THAT(browser->asked[1].first, ::testing::EndsWith("/blocked.html"));
+    EXPECT_EQ(browser->asked[1].second, kit::WebViewNavigationType::LinkClicked);
+    click({page.midX(), page.minY() + 150});
+    ASSERT_TRUE(waitFor([&] { return browser->finished == 2; }, 20));
+    EXPECT_EQ(browser->web->pageTitle(), "Opened");
+    EXPECT_EQ(browser->web->stringByEvaluatingJavaScriptFromString("document.title"), "Opened");
 }
 
 struct URLRecorder : kit::ApplicationDelegate {
