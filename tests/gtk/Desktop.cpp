@@ -168,6 +168,33 @@ void Desktop::key(const char* keysymName) {
     XFlush(display);
 }
 
+void Desktop::buttonDown(unsigned long window, kit::Point p) {
+    if (!display) return;
+    moveTo(window, p);
+    XTestFakeButtonEvent(display, 1, True, 10);
+    XFlush(display);
+}
+
+void Desktop::buttonUp() {
+    if (!display) return;
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+}
+
+void Desktop::wheel(unsigned long window, kit::Point p, int notches, const char* heldKey) {
+    if (!display) return;
+    moveTo(window, p);
+    KeyCode held = heldKey ? XKeysymToKeycode(display, XStringToKeysym(heldKey)) : 0;
+    if (held) XTestFakeKeyEvent(display, held, True, 10);
+    unsigned button = notches < 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(display, button, True, 10);
+        XTestFakeButtonEvent(display, button, False, 10);
+    }
+    if (held) XTestFakeKeyEvent(display, held, False, 10);
+    XFlush(display);
+}
+
 int runProgram(const std::vector<std::string>& arguments, double timeoutSeconds) {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;

@@ -35,6 +35,11 @@ public:
     void type(std::string_view text);
     // A key by its X name ("XF86AudioNext").
     void key(const char* keysymName);
+    // The parts of a gesture: the button held and let go, wheel notches (up: negative) with a key
+    // held ("Control_L") or none.
+    void buttonDown(unsigned long window, kit::Point p);
+    void buttonUp();
+    void wheel(unsigned long window, kit::Point p, int notches, const char* heldKey = nullptr);
 
 private:
     pid_t xvfb = -1, bus = -1;

@@ -12,6 +12,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -184,6 +185,58 @@ TEST_F(Presenting, ADragToTheLeftOverARowOffersDeleteAndAClickOnItDeletes) {
     click({row.maxX() - 40, row.midY()});
     ASSERT_TRUE(waitFor([&] { return app.items->items.size() == 2; }));
     EXPECT_EQ(app.items->items, (std::vector<std::string>{"apples", "figs"}));
+}
+
+// A screen with a pad that recognises double taps, long presses and pinches, over a table.
+class Pad : public kit::ViewController {
+public:
+    void viewDidLoad() override {
+        view()->setBackgroundColor(kit::Color::whiteColor());
+        pad = std::make_shared<kit::View>(kit::Rect(20, 100, 300, 200));
+        pad->setBackgroundColor(kit::Color::lightGrayColor());
+        auto doubleTap = std::make_shared<kit::TapGestureRecognizer>(this, &Pad::doubleTapped);
+        doubleTap->setNumberOfTapsRequired(2);
+        pad->addGestureRecognizer(doubleTap);
+        pad->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(this, &Pad::tapped));
+        auto hold = std::make_shared<kit::LongPressGestureRecognizer>(this, &Pad::held);
+        hold->setMinimumPressDuration(0.3);
+        pad->addGestureRecognizer(hold);
+        pad->addGestureRecognizer(std::make_shared<kit::PinchGestureRecognizer>(this, &Pad::pinched));
+        view()->addSubview(pad);
+    }
+    void tapped(kit::GestureRecognizer*) { log.push_back("tap"); }
+    void doubleTapped(kit::GestureRecognizer*) { log.push_back("double tap"); }
+    void held(kit::GestureRecognizer* g) {
+        if (g->state() == kit::GestureRecognizerState::Began) log.push_back("long press");
+    }
+    void pinched(kit::GestureRecognizer* g) {
+        auto* p = static_cast<kit::PinchGestureRecognizer*>(g);
+        if (p->state() == kit::GestureRecognizerState::Ended) scales.push_back(p->scale());
+    }
+    std::shared_ptr<kit::View> pad;
+    std::vector<std::string> log;
+    std::vector<double> scales;
+};
+
+TEST_F(Presenting, ClicksHoldsAndTheWheelWithCtrlAreTapsLongPressesAndPinches) {
+    auto screen = std::make_shared<Pad>();
+    env->showRoot(screen);
+    showAndSettle();
+    kit::Point middle = screen->pad->convertRectToView(screen->pad->bounds(), nullptr).center();
+    click(middle, 2);
+    ASSERT_TRUE(waitFor([&] { return screen->log.size() == 2; }));
+    EXPECT_EQ(screen->log, (std::vector<std::string>{"tap", "double tap"})) << "each click as it comes";
+
+    desktop().buttonDown(presenter->nativeWindowId(), presenter->nativePointFor(middle));
+    ASSERT_TRUE(waitFor([&] { return screen->log.size() == 3; }));
+    EXPECT_EQ(screen->log.back(), "long press");
+    desktop().buttonUp();
+    settle();
+    EXPECT_EQ(screen->log.size(), 3u) << "letting go after a long press is no tap";
+
+    desktop().wheel(presenter->nativeWindowId(), presenter->nativePointFor(middle), -2, "Control_L");
+    ASSERT_TRUE(waitFor([&] { return screen->scales.size() == 2; }));
+    EXPECT_GT(screen->scales[0], 1.0) << "Ctrl and the wheel up zoom in";
 }
 
 struct AlertRecorder : kit::AlertViewDelegate {
