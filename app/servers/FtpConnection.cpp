@@ -371,9 +371,8 @@ void FtpConnection::doSize() {
         sendMessage(text::format("550 %@ No such file or directory.", name));
         return;
     }
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size >= 10240) sendMessage(text::format("550 %@ file too large for SIZE.", name));
-    else sendMessage(text::format("213 %qu", size));
+    // Every size is answered: a refusal (550) reads to clients as "no such file".
+    sendMessage(text::format("213 %qu", static_cast<std::uint64_t>(st.st_size)));
 }
 
 void FtpConnection::doMkdir() {

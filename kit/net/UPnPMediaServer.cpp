@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,11 +43,22 @@ struct Entry {
     std::int64_t mtime = 0;
 };
 
-std::string mimeTypeOf(const std::string& name) {
+std::string guessMimeType(const std::string& name) {
     gboolean uncertain = FALSE;
     Handle<gchar, g_free> type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     Handle<gchar, g_free> mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
     return mime ? std::string(mime.get()) : "application/octet-stream";
+}
+
+// By extension, guessed once per extension: the guess is the costly part of a Browse page.
+std::string mimeTypeOf(const std::string& name) {
+    static std::mutex m;
+    static std::map<std::string, std::string> byExtension;
+    auto extension = text::lowercaseASCII(text::pathExtension(name));
+    std::lock_guard lock(m);
+    auto it = byExtension.find(extension);
+    if (it == byExtension.end()) it = byExtension.emplace(extension, guessMimeType("x." + extension)).first;
+    return it->second;
 }
 
 std::string upnpClassOf(const std::string& mime) {

@@ -82,3 +82,12 @@ TEST_F(FtpServerTest, StoppingEndsEverySession) {
     EXPECT_TRUE(idle.closedByPeer(2, &rest));
     EXPECT_EQ(rest, "220 iosFtp server ready.\r\n");
 }
+
+TEST_F(FtpServerTest, CurlDownloadsAndUploads) {
+    auto url = "ftp://media:s3cret%20pass@127.0.0.1:" + std::to_string(server->port());
+    std::string out;
+    EXPECT_EQ(qvtest::run("curl -sS -v -o '" + (tmp / "copy.bin") + "' '" + url + "/Movies/clip.bin' 2>&1", &out), 0) << out;
+    EXPECT_TRUE(qvtest::readFile(tmp / "copy.bin") == qvtest::readFile(root + "/Movies/clip.bin"));
+    EXPECT_EQ(qvtest::run("curl -sS -v -T '" + (tmp / "copy.bin") + "' '" + url + "/Movies/up.bin' 2>&1", &out), 0) << out;
+    EXPECT_TRUE(qvtest::readFile(root + "/Movies/up.bin") == qvtest::readFile(root + "/Movies/clip.bin"));
+}

@@ -182,6 +182,7 @@ elif scenario == "hostile":
         check(r.startswith("550"), "DELE %s: %s" % (name, r))
     check(reply_of(ftp, "SIZE _Configure_/.Password.plist").startswith("550"), "SIZE of the password store")
     check(reply_of(ftp, "SIZE small.txt") == "213 5", "SIZE of a small file")
+    check(reply_of(ftp, "SIZE Movies/clip.bin") == "213 777777", "SIZE of a larger file")
     check(reply_of(ftp, "PORT 1,2,3") .startswith("501"), "PORT with too few fields")
     check(reply_of(ftp, "EPRT |1|x|") .startswith("501"), "EPRT without a port")
     check(reply_of(ftp, "REST abc").startswith("501"), "REST with junk")
