@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
 
     {
         auto delegate = std::make_shared<QuorivistaAppDelegate>();
-        delegate->applicationDidFinishLaunchingWithOptions({});
+        auto& application = kit::Application::sharedApplication();
+        application.setDelegate(delegate.get());
+        application.launch();
         // Prints what the screen shows at that moment and ends the program.
         if (options.dumpScreenAfter >= 0)
             kit::testing::dumpScreenAfter(
@@ -152,10 +154,12 @@ int main(int argc, char** argv) {
                     kit::RunLoop::main().quit();
                 });
         } else {
-            for (auto& a : options.open) kit::Application::sharedApplication().handleOpenURL(kit::gtk::urlForArgument(a));
+            for (auto& a : options.open) application.handleOpenURL(kit::gtk::urlForArgument(a));
         }
         // ----
         loop.run();
+        application.terminate();
+        application.setDelegate(nullptr);
     }  // the delegate closes the relay and the probe sockets
     presenter.reset();
     kit::UserDefaults::standardUserDefaults().synchronize();

@@ -9,18 +9,33 @@
 
 #include "app/afp/ListAFPServerViewController.h"
 #include "app/cloud/BoxOAuth2Session.h"
+#include "app/cloud/DropboxSession.h"
+#include "app/cloud/DropboxTableViewController.h"
+#include "app/player/MainViewController.h"
+#include "app/player/QuorivistaMovieViewController.h"
 #include "app/servers/ConvertHttp.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsKeys.h"
+#include "app/shell/CustomViewController.h"
 #include "app/shell/DocumentDirectory.h"
+#include "app/shell/IncomingURL.h"
+#include "app/shell/MaskViewController.h"
 #include "app/shell/PasswordStore.h"
+#include "app/shell/QuorivistaMovieTableViewController.h"
 #include "app/smb/socketSMBAutoFindViewController.h"
+#include "engine/Engine.h"
 #include "kit/foundation/FileManager.h"
 #include "kit/foundation/Keychain.h"
+#include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HTTPServer.h"
 #include "kit/net/InterfaceAddresses.h"
+#include "kit/ui/Device.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Slider.h"
+#include "kit/ui/Window.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "1.0.0"
@@ -29,9 +44,17 @@
 namespace {
 
 QuorivistaAppDelegate* processDelegate = nullptr;
+// Wrong passcode entries since the last right one; leaving the app does not reset it.
+int wrongEntries = 0;
 
 constexpr int kProbeHosts = 254;
 constexpr std::size_t kDownloadListCapacity = 100;
+constexpr int kRatingPromptTag = 1;
+
+template <class T>
+std::shared_ptr<T> topOfStack(const std::shared_ptr<CustomViewController>& nav) {
+    return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
+}
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
 
@@ -41,6 +64,7 @@ QuorivistaAppDelegate::QuorivistaAppDelegate() : bundleVersion(QV_VERSION) {}
 
 QuorivistaAppDelegate::~QuorivistaAppDelegate() {
     if (deferredStart) deferredStart->invalidate();
+    if (sleepTimerValue) sleepTimerValue->invalidate();
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     UPnPControlPoint::shared().removeObserver(this);
     while (!probeSockets.empty()) closeProbeSocket(probeSockets.begin()->first);
@@ -50,6 +74,10 @@ QuorivistaAppDelegate::~QuorivistaAppDelegate() {
 
 QuorivistaAppDelegate* QuorivistaAppDelegate::sharedDelegate() { return processDelegate; }
 
+std::shared_ptr<kit::Window> QuorivistaAppDelegate::currentWindow() {
+    return processDelegate ? processDelegate->window : nullptr;
+}
+
 std::vector<kit::Value>& QuorivistaAppDelegate::currentDownloadingArray() { return processDelegate->downloadingArray; }
 std::vector<kit::Value>& QuorivistaAppDelegate::currentDownloadedArray() { return processDelegate->downloadedArray; }
 std::vector<kit::Value>& QuorivistaAppDelegate::currentDownloadingArrayInfo() {
@@ -58,7 +86,12 @@ std::vector<kit::Value>& QuorivistaAppDelegate::currentDownloadingArrayInfo() {
 
 // ---- Launch ----
 
-bool QuorivistaAppDelegate::applicationDidFinishLaunchingWithOptions(const kit::Value&) {
+bool QuorivistaAppDelegate::applicationDidFinishLaunchingWithOptions(kit::Application& application, const kit::Value&) {
+    // What the main interface file holds: the window, the navigation stack and the home screen.
+    window = std::make_shared<kit::Window>();
+    movieTableViewController = std::make_shared<QuorivistaMovieTableViewController>();
+    navigationController = std::make_shared<CustomViewController>(movieTableViewController);
+
     // Box client: the app's registration, the token observers and the kept refresh token.
     auto& box = BoxOAuth2Session::sharedSession();
     box.setClientID(settings::stringOrDefault(settings::kBoxClientID));
@@ -72,6 +105,13 @@ bool QuorivistaAppDelegate::applicationDidFinishLaunchingWithOptions(const kit::
     readPasswordStore();
     if (savedPassword) defaults().setObject(settings::kLandscapeLockSwitch, kit::Value("NO"));
 
+    // The process's one media engine.
+    engine::Engine::shared();
+
+    window->setRootViewController(navigationController);
+    window->makeKeyAndVisible();
+    application.setStatusBarStyle(kit::StatusBarStyle::LightContent);
+    remainSeconds = 0;
     processDelegate = this;
 
     downloadingArrayInfo.reserve(kDownloadListCapacity);
@@ -117,11 +157,31 @@ void QuorivistaAppDelegate::countLaunch() {
     auto key = launchCounterKey();
     auto count = defaults().integerForKey(key);
     if (count == 4) {
-        ratingPrompted = true;
+        showRatingPrompt();
         defaults().setInteger(key, 5);
     } else if (count < 4) {
         defaults().setInteger(key, count + 1);
     }
+}
+
+void QuorivistaAppDelegate::showRatingPrompt() {
+    ratingPrompted = true;
+    auto title = kit::text::format("%@'%@'%@", kit::localized("First launch title start"), kBundleDisplayName,
+                                   kit::localized("First launch title end"));
+    auto alert = std::make_shared<kit::AlertView>(title, kit::localized("First launch title message"), this, std::nullopt,
+                                                  std::vector<std::string>{kit::localized("Review later"),
+                                                                           kit::localized("Review now")});
+    alert->setTag(kRatingPromptTag);
+    alert->show();
+}
+
+void QuorivistaAppDelegate::alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex) {
+    if (alert.tag() == kRatingPromptTag && buttonIndex == 1)
+        kit::Application::sharedApplication().openURL(std::string(settings::kReviewPageAddress));
+}
+
+unsigned QuorivistaAppDelegate::applicationSupportedInterfaceOrientationsForWindow(kit::Application&, kit::Window*) {
+    return kit::InterfaceOrientationMaskAll;
 }
 
 void QuorivistaAppDelegate::launchAfterFinish() {
@@ -218,4 +278,255 @@ void QuorivistaAppDelegate::closeProbeSocket(int fd) {
     it->second.watch.reset();
     probeSockets.erase(it);
     ::close(fd);
+}
+
+// ---- Life cycle ----
+
+void QuorivistaAppDelegate::applicationWillResignActive(kit::Application&) {
+    if (auto second = topOfStack<MainViewController>(navigationController)) {
+        isInterrupted = true;
+        auto& pvc = second->myPlayerViewController;
+        if (pvc.playerView) pvc.playerView->setPlayer(pvc.player);
+    }
+    startBackgroundTask();
+}
+
+void QuorivistaAppDelegate::startBackgroundTask() {
+    auto& application = kit::Application::sharedApplication();
+    _bgTask = application.beginBackgroundTaskWithExpirationHandler([this] {
+        kit::Application::sharedApplication().endBackgroundTask(_bgTask);
+        _bgTask = kit::BackgroundTaskInvalid;
+    });
+}
+
+void QuorivistaAppDelegate::stopBackgroudTask() {
+    if (_bgTask == kit::BackgroundTaskInvalid) return;
+    kit::Application::sharedApplication().endBackgroundTask(_bgTask);
+    _bgTask = kit::BackgroundTaskInvalid;
+}
+
+void QuorivistaAppDelegate::applicationDidEnterBackground(kit::Application&) {
+    // The prompt goes; the next activation asks again while the lock condition holds.
+    if (mask) {
+        navigationController->dismissViewControllerAnimated(true);
+        mask.reset();
+    }
+    if (auto player = topOfStack<QuorivistaMovieViewController>(navigationController)) {
+        auto* engine = player->_mediaPlayer.get();
+        if (settings::isOn(settings::kBackgroundAudio)) {
+            if (engine) engine->setDrawable(nullptr);  // the sound goes on without the picture
+            return;
+        }
+        if (!engine) return;
+        // The last position the player reported, taken before stopping resets it.
+        float position = engine->position();
+        if (engine->isPlaying()) {
+            engine->pause();
+            engine->stop();
+        }
+        // The resume key: the file name of a local item, the URL without credentials of a browsed one.
+        std::optional<std::string> key;
+        if (player->isBrowserFile()) {
+            if (player->url()) key = player->url()->withoutCredentials();
+        } else if (player->filePath()) {
+            key = kit::text::lastPathComponent(*player->filePath());
+        }
+        if (key && !key->empty()) {
+            auto table = defaults().dictionaryForKey(settings::kRememberTimeDict);
+            if (table.isNull()) table = kit::Value::dictionary();
+            table[*key] = kit::Value(static_cast<double>(position));
+            defaults().setObject(settings::kRememberTimeDict, table);
+            defaults().synchronize();
+        }
+        engine->stop();
+        return;
+    }
+    if (auto second = topOfStack<MainViewController>(navigationController)) {
+        auto& pvc = second->myPlayerViewController;
+        if (pvc.playerView) pvc.playerView->setPlayer(nullptr);
+        if (!settings::isOn(settings::kBackgroundAudio) && pvc.player) pvc.player->pause();
+    }
+}
+
+void QuorivistaAppDelegate::applicationWillEnterForeground(kit::Application& application) {
+    if (auto player = topOfStack<QuorivistaMovieViewController>(navigationController)) {
+        player->setMediaPlayerDrawable();
+        auto* engine = player->_mediaPlayer.get();
+        float slider = player->positionSlider ? player->positionSlider->value() : 0.f;
+        if (engine && player->inRemoteCtrl() && engine->isPlaying()) {
+            engine->stop();
+            engine->play();
+            if (!player->isBrowserFile() && slider > 0) engine->setPosition(slider);
+        }
+        player->setInRemoteCtrl(false);
+        if (engine && !settings::isOn(settings::kBackgroundAudio)) {
+            // The picture of the stored position shows.
+            engine->play();
+            engine->setPosition(slider);
+            engine->pause();
+        }
+        bool hidden = application.isStatusBarHidden();
+        bool tablet = kit::Device::currentDevice().userInterfaceIdiom() == kit::UserInterfaceIdiom::Pad;
+        if (player->topView) {
+            auto f = player->topView->frame();
+            f.origin.y = hidden ? 20 : 0;
+            player->topView->setFrame(f);
+        }
+        if (player->filenameView) player->filenameView->setFrame({0, hidden ? 64.0 : 44.0, tablet ? 748.0 : 300.0, 22});
+        if (player->sleepTimerView) player->sleepTimerView->setFrame({0, hidden ? 84.0 : 64.0, 300, 22});
+        return;
+    }
+    if (auto second = topOfStack<MainViewController>(navigationController)) {
+        auto& pvc = second->myPlayerViewController;
+        if (pvc.playerView) pvc.playerView->setPlayer(pvc.player);
+        if (pvc.player) second->isPlaying ? pvc.player->play() : pvc.player->pause();
+    }
+}
+
+void QuorivistaAppDelegate::applicationDidBecomeActive(kit::Application&) {
+    stopBackgroudTask();
+    if (auto second = topOfStack<MainViewController>(navigationController); second && isInterrupted) {
+        isInterrupted = false;
+        auto& pvc = second->myPlayerViewController;
+        if (pvc.playerView) pvc.playerView->setPlayer(pvc.player);
+        if (pvc.player) pvc.player->play();
+    }
+    // Whatever reached the other root while the app was away joins the current one.
+    DocumentDirectory::moveFilesFromTo(DocumentDirectory::olderPrivateFolder(), DocumentDirectory::privateRoot());
+    if (settings::isOn(settings::kITunesSharingSwitch))
+        DocumentDirectory::moveInDocument();
+    else
+        DocumentDirectory::moveOutDocument();
+    readPasswordStore();
+    if (lockConditionHolds()) checkRootPassword();
+}
+
+// ---- The app lock ----
+
+bool QuorivistaAppDelegate::lockConditionHolds() const {
+    if (!savedPassword) return false;
+    return settings::isOff(settings::kIsLogIn) || settings::isOn(settings::kLockWhenEnterBackground);
+}
+
+int QuorivistaAppDelegate::wrongPasscodeEntries() { return wrongEntries; }
+void QuorivistaAppDelegate::resetWrongPasscodeEntries() { wrongEntries = 0; }
+
+void QuorivistaAppDelegate::checkRootPassword() {
+    // Exactly one prompt can be answered: one already up stays.
+    if (mask) return;
+    mask = std::make_shared<MaskViewController>();
+    auto& application = kit::Application::sharedApplication();
+    double w = MaskViewController::windowWidthFor(application.statusBarOrientation());
+    auto cover = mask->view();
+    cover->setFrame(window->frame());
+    cover->setBackgroundColor(kit::Color::scrollViewTexturedBackgroundColor());
+
+    auto label = std::make_shared<kit::Label>(kit::Rect{0, 40, 260, 32});
+    label->setCenter({w / 2, 60});
+    label->setText(kit::localized("Enter password"));
+    label->setTextAlignment(kit::TextAlignment::Center);
+    label->setBackgroundColor(kit::Color::clearColor());
+    label->setFont(kit::Font::boldSystemFontOfSize(22));
+    cover->addSubview(label);
+
+    emailTextField = std::make_shared<kit::TextField>(kit::Rect{0, 80, 260, 32});
+    emailTextField->setCenter({w / 2, 100});
+    emailTextField->setKeyboardType(kit::KeyboardType::Default);
+    emailTextField->setKeyboardAppearance(kit::KeyboardAppearance::Default);
+    emailTextField->setAutocapitalizationType(kit::TextAutocapitalizationType::None);
+    emailTextField->setAutocorrectionType(kit::TextAutocorrectionType::No);
+    emailTextField->setBorderStyle(kit::TextBorderStyle::RoundedRect);
+    emailTextField->setTextAlignment(kit::TextAlignment::Center);
+    emailTextField->setSecureTextEntry(true);
+    emailTextField->setReturnKeyType(kit::ReturnKeyType::Done);
+    emailTextField->setDelegate(this);
+    cover->addSubview(emailTextField);
+
+    navigationController->presentViewController(mask, true);
+    emailTextField->becomeFirstResponder();
+}
+
+bool QuorivistaAppDelegate::textFieldShouldReturn(kit::TextField& field) {
+    readPasswordStore();
+    defaults().setObject(settings::kIsLogIn, kit::Value("NO"));
+    if (PasswordStore::matches(savedPassword, field.text())) {
+        defaults().setObject(settings::kIsLogIn, kit::Value("YES"));
+        field.resignFirstResponder();
+        wrongEntries = 0;
+        navigationController->dismissViewControllerAnimated(true);
+        mask.reset();
+        return true;
+    }
+    if (wrongEntries >= 2) {
+        kit::Application::sharedApplication().exit(-1);  // the third wrong entry in a row
+        return true;
+    }
+    auto alert = std::make_shared<kit::AlertView>(std::nullopt,
+                                                  kit::localized("Wrong password, please input again, 3 times at most!"),
+                                                  nullptr, std::string("OK"));
+    alert->show();
+    field.setText("");
+    ++wrongEntries;
+    return true;
+}
+
+// ---- Idle timer and sleep countdown ----
+
+void QuorivistaAppDelegate::disableIdleTimer() {
+    ++_idleCounter;
+    auto& application = kit::Application::sharedApplication();
+    if (!application.isIdleTimerDisabled()) application.setIdleTimerDisabled(true);
+}
+
+void QuorivistaAppDelegate::activateIdleTimer() {
+    if (_idleCounter-- <= 1) kit::Application::sharedApplication().setIdleTimerDisabled(false);
+}
+
+void QuorivistaAppDelegate::setupSleepTimerSecond(int seconds) {
+    if (auto player = topOfStack<QuorivistaMovieViewController>(navigationController))
+        player->setupSleepTimerSecond(seconds);
+    if (seconds == -1) return;
+    if (sleepTimerValue) {
+        sleepTimerValue->invalidate();
+        sleepTimerValue.reset();
+    }
+    if (seconds == 0) return;
+    sleepTimerValue = kit::Timer::scheduled(1.0, true, [this](kit::Timer& t) { subtractRemainSecond(t); });
+    remainSeconds = seconds;
+}
+
+void QuorivistaAppDelegate::subtractRemainSecond(kit::Timer&) {
+    // Only carries the time left from one player screen to the next; the player acts on zero.
+    if (--remainSeconds <= 0 && sleepTimerValue) {
+        sleepTimerValue->invalidate();
+        sleepTimerValue.reset();
+    }
+}
+
+// ---- URLs from other programs ----
+
+bool QuorivistaAppDelegate::applicationOpenURLSourceApplicationAnnotation(kit::Application&, const std::string& url,
+                                                                          const std::string&, const kit::Value&) {
+    if (auto* dropbox = DropboxSession::sharedSession()) {
+        auto parsed = kit::URL::parse(url);
+        if (parsed && dropbox->handleOpenURL(*parsed)) {
+            auto browser = std::make_shared<DropboxTableViewController>();
+            browser->setIsGoback(true);
+            if (dropbox->isLinked())
+                navigationController->pushViewController(browser, true);
+            else
+                browser->updateViewAfterSessionChange();
+            return true;
+        }
+    }
+    auto handover = IncomingURL::resolve(url);
+    if (topOfStack<QuorivistaMovieViewController>(navigationController) || topOfStack<MainViewController>(navigationController))
+        navigationController->popViewControllerAnimated(false);
+    if (!handover.push) return true;
+    auto player = std::make_shared<QuorivistaMovieViewController>();
+    player->setUrl(handover.url);
+    player->setFilePath(handover.filePath);
+    player->setAppCallBack(handover.appCallBack);
+    navigationController->pushViewController(player, true);
+    return true;
 }

@@ -9,6 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "kit/foundation/FileManager.h"
@@ -22,10 +27,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The relay comes 0.5 s after the launch, which itself takes a few hundred milliseconds (most of
+// it the media engine's start); a loaded machine and the sanitizers add to both. The exact
+// half-second is tested in DeferredStart below.
 #ifdef __SANITIZE_ADDRESS__
-constexpr double kStartBound = 2.0;  // the sanitizers' start-up comes on top
+constexpr double kStartBound = 4.0;
 #else
-constexpr double kStartBound = 1.0;
+constexpr double kStartBound = 2.0;
 #endif
 
 bool relayAccepts() {
@@ -58,10 +66,33 @@ std::string relayAnswer(const std::string& request) {
     return answer;
 }
 
+// Whether the process listens on 127.0.0.1:port (its own socket, not another program's).
+bool listensOnLoopback(pid_t pid, int port) {
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::set<std::string> inodes;
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the heading
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, localAddress, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> localAddress >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (localAddress == local && state == "0A") inodes.insert(inode);  // 0A: listening
+    }
+    std::error_code ec;
+    for (auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        auto target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (target.rfind("socket:[", 0) == 0 && inodes.count(target.substr(8, target.size() - 9))) return true;
+    }
+    return false;
+}
+
 struct Program {
     pid_t pid = -1;
-    explicit Program(const std::string& home) {
+    explicit Program(const std::string& home, const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {QV_PROGRAM, "--home", home, "--interface", "lo", "--headless"};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -101,14 +132,14 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 }  // namespace
 
 TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
-    ASSERT_FALSE(relayAccepts()) << "something else holds 127.0.0.1:12346";
+    // Another run of these tests on this machine may hold the port for a while.
+    ASSERT_TRUE(waitFor([] { return !relayAccepts(); }, 60)) << "something else holds 127.0.0.1:12346";
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         qvtest::TempDir home;
         auto started = Clock::now();
         Program program(home.path());
-        ASSERT_TRUE(waitFor(relayAccepts, 5)) << "the relay never listened";
-        // The relay comes half a second after launch, within a second of the start.
+        ASSERT_TRUE(waitFor([&] { return listensOnLoopback(program.pid, 12346); }, 5)) << "the relay never listened";
         EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), kStartBound);
 
         auto store = kit::Value::readFile(home / "Documents/_Configure_/.Password.plist");
@@ -123,8 +154,9 @@ TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
                       .substr(0, 12),
                   "HTTP/1.1 404");
 
+        pid_t pid = program.pid;
         EXPECT_EQ(program.stop(signal, 10), 0);
-        EXPECT_FALSE(relayAccepts());
+        EXPECT_FALSE(listensOnLoopback(pid, 12346));
         auto settings = kit::Value::readFile(home / "Library/Preferences/org.quorivista.player.plist");
         ASSERT_TRUE(settings);
         EXPECT_EQ((*settings)["isEncrypted"], kit::Value("YES"));
@@ -133,8 +165,16 @@ TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
     }
 }
 
+TEST(Program, DocumentGivenOnTheCommandLineIsImported) {
+    qvtest::TempDir home, outside;
+    qvtest::writeFile(outside / "from elsewhere.mp4", "x");
+    Program program(home.path(), {outside / "from elsewhere.mp4"});
+    EXPECT_TRUE(waitFor([&] { return kit::FileManager::fileExists(home / "Library/Private Documents/Inbox/from elsewhere.mp4"); }, 10));
+    EXPECT_EQ(program.stop(SIGTERM, 10), 0);
+}
+
 TEST(Program, RefusesUnknownArguments) {
-    for (auto args : {std::vector<std::string>{"--device", "watch"}, {"--bogus"}, {"--home"}}) {
+    for (auto args : {std::vector<std::string>{"--device", "watch"}, {"--bogus"}, {"--home"}, {"-x"}}) {
         std::vector<std::string> all = {QV_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;

@@ -6,31 +6,25 @@
 #include "app/shell/DocumentDirectory.h"
 #include "app/shell/PasswordStore.h"
 #include "app/shell/QuorivistaAppDelegate.h"
+#include "kit/ui/AlertView.h"
 #include "kit/foundation/FileManager.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/InterfaceAddresses.h"
+#include "tests/support/TestApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 kit::UserDefaults& store() { return kit::UserDefaults::standardUserDefaults(); }
 
-// One launch of the app in this process, as a new process would make it.
-std::shared_ptr<QuorivistaAppDelegate> launch(const std::string& version = "1.0") {
-    kit::net::WifiInterface::configure(std::string("lo"));
-    auto delegate = std::make_shared<QuorivistaAppDelegate>();
-    delegate->bundleVersion = version;
-    EXPECT_TRUE(delegate->applicationDidFinishLaunchingWithOptions({}));
-    return delegate;
-}
 
 }  // namespace
 
 TEST(Launch, FirstLaunchState) {
-    qvtest::TestHome home;
-    auto app = launch();
+    qvtest::TestApp t;
+    auto* app = &t.launch();
     EXPECT_EQ(*PasswordStore::read(), kit::Value::dictionary({{"Default", "Default"}}));
     EXPECT_EQ(store().objectForKey("isEncrypted"), kit::Value("YES"));
     EXPECT_EQ(store().objectForKey("isLogIn"), kit::Value("NO"));
@@ -42,7 +36,7 @@ TEST(Launch, FirstLaunchState) {
     EXPECT_FALSE(kit::FileManager::isExcludedFromBackup(kit::Paths::library() + "/Caches/PrivateData"));
     EXPECT_EQ(store().objectForKey("HostIPAddress"), kit::Value("127.0.0"));
     EXPECT_FALSE(store().hasKey("Landscape Lock Switch"));
-    EXPECT_EQ(QuorivistaAppDelegate::sharedDelegate(), app.get());
+    EXPECT_EQ(QuorivistaAppDelegate::sharedDelegate(), app);
     EXPECT_TRUE(QuorivistaAppDelegate::currentDownloadingArray().empty());
     EXPECT_GE(QuorivistaAppDelegate::currentDownloadingArray().capacity(), 100u);
     // Everything the launch wrote is on disk.
@@ -53,45 +47,64 @@ TEST(Launch, FirstLaunchState) {
 }
 
 TEST(Launch, PrivateRootMadeEarlierIsNotMarkedAgain) {
-    qvtest::TestHome home;
+    qvtest::TestApp t;
     std::filesystem::create_directories(DocumentDirectory::privateRoot());
-    launch();
+    t.launch();
     EXPECT_FALSE(kit::FileManager::isExcludedFromBackup(DocumentDirectory::privateRoot()));
 }
 
 TEST(Launch, RatingPromptOnTheFifthLaunchOfEachVersion) {
-    qvtest::TestHome home;
+    qvtest::TestApp t;
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
-        auto app = launch("1.0");
+        auto* app = &t.launch("1.0");
         EXPECT_EQ(app->ratingPromptShown(), n == 5);
         EXPECT_EQ(store().integerForKey("Quorivista_1.0"), std::min(n, 5));
     }
-    auto next = launch("1.1");
+    auto* next = &t.launch("1.1");
+    EXPECT_FALSE(t.driver().alert());
     EXPECT_FALSE(next->ratingPromptShown());
     EXPECT_EQ(store().integerForKey("Quorivista_1.1"), 1);
     EXPECT_EQ(store().integerForKey("Quorivista_1.0"), 5);
 }
 
+TEST(Launch, RatingPromptAsksAndReviewNowOpensTheReviewPage) {
+    qvtest::TestApp t;
+    store().setInteger("Quorivista_1.0", 4);
+    t.launch("1.0");
+    auto alert = t.driver().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 1);
+    EXPECT_EQ(alert->title(), "Enjoying 'Quorivista'?");
+    EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"Review later", "Review now"}));
+    t.driver().pressAlertButton("Review now");
+    EXPECT_EQ(t.opened, std::vector<std::string>{"appstream://org.quorivista.player"});
+
+    store().setInteger("Quorivista_1.0", 4);
+    t.launch("1.0");
+    t.driver().pressAlertButton("Review later");
+    EXPECT_EQ(t.opened.size(), 1u);
+}
+
 TEST(Launch, StoredPasscodeUnlocksTheLandscapeLockAtEveryLaunch) {
-    qvtest::TestHome home;
-    launch();
+    qvtest::TestApp t;
+    t.launch();
     store().setObject("Landscape Lock Switch", "YES");
-    launch();
+    t.launch();
     EXPECT_EQ(store().objectForKey("Landscape Lock Switch"), kit::Value("YES"));
     ASSERT_TRUE(PasswordStore::set("rootDirectory", "1234"));
-    auto app = launch();
+    auto* app = &t.launch();
     EXPECT_EQ(store().objectForKey("Landscape Lock Switch"), kit::Value("NO"));
     EXPECT_EQ(app->savedPassword, PasswordStore::lookup("rootDirectory"));
 }
 
 TEST(Launch, LegacyStoreIsConvertedAndEveryLaunchKeysAreReset) {
-    qvtest::TestHome home;
+    qvtest::TestApp t;
     std::filesystem::create_directories(PasswordStore::folder());
     ASSERT_TRUE(kit::Value::dictionary({{"Default", "Default"}, {"rootDirectory", "2468"}}).writeFile(PasswordStore::path()));
     store().setObject("isLogIn", "YES");
     store().setObject("HomePageOpt", "1");
-    launch();
+    t.launch();
     EXPECT_TRUE(PasswordStore::check("2468", "rootDirectory"));
     EXPECT_EQ(store().objectForKey("isEncrypted"), kit::Value("YES"));
     EXPECT_EQ(store().objectForKey("isLogIn"), kit::Value("NO"));
@@ -99,8 +112,8 @@ TEST(Launch, LegacyStoreIsConvertedAndEveryLaunchKeysAreReset) {
 }
 
 TEST(Launch, BoxRefreshTokenGoesThroughTheKeychain) {
-    qvtest::TestHome home;
-    auto app = launch();
+    qvtest::TestApp t;
+    auto* app = &t.launch();
     app->setRefreshTokenInKeychain("refresh-1");
     EXPECT_EQ(kit::Keychain::get("BoxSDK", "box_api_refresh_token"), std::optional<std::string>("refresh-1"));
     // A refresh by the Box client is kept, and handed back at the next launch.
@@ -109,7 +122,6 @@ TEST(Launch, BoxRefreshTokenGoesThroughTheKeychain) {
     kit::NotificationCenter::defaultCenter().postNotificationName(BoxOAuth2Session::DidRefreshTokensNotification, &box);
     EXPECT_EQ(kit::Keychain::get("BoxSDK", "box_api_refresh_token"), std::optional<std::string>("refresh-2"));
     box.setRefreshToken("");
-    app.reset();
-    launch();
+    t.launch();
     EXPECT_EQ(box.refreshToken(), "refresh-2");
 }
