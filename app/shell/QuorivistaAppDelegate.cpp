@@ -195,9 +195,10 @@ void QuorivistaAppDelegate::launchAfterFinish() {
 }
 
 void QuorivistaAppDelegate::openLocalHTTPServer() {
-    // The relay serves this machine's players only: it listens on the loopback address and is not
-    // announced on the network.
+    // The relay serves this machine's players: it listens on the loopback address only, and so is
+    // announced on the loopback interface only.
     relay = std::make_unique<kit::net::HTTPServer>();
+    relay->setType("_http._tcp.");
     relay->setPort(kRelayPort);
     relay->setInterface("127.0.0.1");
     relay->setConnectionClass<ConvertHttp>();

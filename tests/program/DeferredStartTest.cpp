@@ -43,7 +43,7 @@ TEST(DeferredStart, HalfASecondAfterLaunchTheRelayAndTheSearchesStart) {
     EXPECT_TRUE(app.httpServer()->isRunning());
     EXPECT_EQ(app.httpServer()->port(), 12346);
     EXPECT_EQ(app.httpServer()->interface(), "127.0.0.1");
-    EXPECT_TRUE(app.httpServer()->type().empty());  // not announced on the network
+    EXPECT_EQ(app.httpServer()->type(), "_http._tcp.");  // announced on the loopback interface only
     EXPECT_TRUE(ListAFPServerViewController::shareInstance()->isSearching());
     EXPECT_TRUE(UPnPControlPoint::shared().isSearching());
     EXPECT_EQ(app.currentUPnPDevices(), UPnPControlPoint::shared().rootDevices());
