@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/shell/CustomViewController.h"
 #include "app/shell/DocumentDirectory.h"
@@ -198,3 +199,37 @@ TEST(LifeCycle, BrowsedItemIsRememberedWithoutCredentials) {
     EXPECT_EQ(table.debugDescription().find("secret"), std::string::npos);
     engine.stop();
 }
+
+// The second player on top: its view lets go of the player in the background (which pauses
+// without "Background Audio"), takes it again in the foreground, and plays on as it was.
+TEST(LifeCycle, SecondPlayerInTheBackground) {
+    for (const char* backgroundAudio : {"NO", "YES"}) {
+        SCOPED_TRACE(backgroundAudio);
+        qvtest::TestApp t;
+        kit::Player::setAudioSinkFactory("fakesink");
+        auto& app = t.launch();
+        store().setObject("Background Audio", backgroundAudio);
+        std::string file = DocumentDirectory::privateRoot() + "/clip.mp4";
+        qvtest::makeMedia(file, "mp4", {.seconds = 4});
+        auto second = std::make_shared<MainViewController>();
+        auto player = kit::Player::playerWithURL(kit::URL::fileURL(file));
+        second->myPlayerViewController.player = player;
+        second->myPlayerViewController.playerView = kit::PlayerLayer::playerLayerWithPlayer(player);
+        app.navigationController->pushViewController(second, false);
+        t.driver().settle();
+        player->play();
+        second->isPlaying = true;
+
+        application().resignActive();
+        application().enterBackground();
+        EXPECT_EQ(second->myPlayerViewController.playerView->player(), nullptr);
+        EXPECT_EQ(player->rate(), std::string(backgroundAudio) == "YES" ? 1.0f : 0.0f);
+        application().enterForeground();
+        EXPECT_EQ(second->myPlayerViewController.playerView->player(), player);
+        EXPECT_EQ(player->rate(), 1.0f);
+        application().becomeActive();
+        EXPECT_EQ(player->rate(), 1.0f);
+        player->pause();
+    }
+}
+
