@@ -1,14 +1,15 @@
 #include "kit/net/BonjourPublisher.h"
 
-#include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
-#include <avahi-common/thread-watch.h>
 
 #include <mutex>
+
+#include "kit/net/AvahiSession.h"
+#include "kit/net/DNSSDNames.h"
 
 namespace kit::net {
 
@@ -18,7 +19,9 @@ struct BonjourPublisher::Impl {
     std::map<std::string, std::string> txt;
     int interfaceIndex = 0;
 
-    AvahiThreadedPoll* poll = nullptr;
+    std::shared_ptr<detail::AvahiSession> session;
+    int listener = 0;
+    // Used on Avahi's thread or under its lock only.
     AvahiClient* client = nullptr;
     AvahiEntryGroup* group = nullptr;
     std::string currentName;  // the name tried or established
@@ -31,13 +34,18 @@ struct BonjourPublisher::Impl {
         return l;
     }
 
-    // Runs on Avahi's thread (or with its lock held).
+    void setEstablished(bool e) {
+        std::lock_guard lock(m);
+        established = e;
+    }
+
     void createServices(AvahiClient* c) {
         if (!group) group = avahi_entry_group_new(c, &Impl::groupCallback, this);
         if (!group) return;
         if (!avahi_entry_group_is_empty(group)) return;
         if (currentName.empty()) {
             const char* host = avahi_client_get_host_name(c);
+            std::lock_guard lock(m);
             currentName = name.empty() ? (host ? host : "Quorivista") : name;
         }
         AvahiStringList* l = txtList();
@@ -65,14 +73,13 @@ struct BonjourPublisher::Impl {
     }
 
     static void groupCallback(AvahiEntryGroup* g, AvahiEntryGroupState state, void* userdata) {
+        detail::AvahiSession::CallbackScope scope;
         auto* self = static_cast<Impl*>(userdata);
         self->group = g;
         switch (state) {
-            case AVAHI_ENTRY_GROUP_ESTABLISHED: {
-                std::lock_guard lock(self->m);
-                self->established = true;
+            case AVAHI_ENTRY_GROUP_ESTABLISHED:
+                self->setEstablished(true);
                 break;
-            }
             case AVAHI_ENTRY_GROUP_COLLISION:
                 self->rename();
                 break;
@@ -81,30 +88,24 @@ struct BonjourPublisher::Impl {
         }
     }
 
-    static void clientCallback(AvahiClient* c, AvahiClientState state, void* userdata) {
-        auto* self = static_cast<Impl*>(userdata);
-        self->client = c;
+    void clientStateChanged(AvahiClient* c, AvahiClientState state) {
+        client = c;
         switch (state) {
             case AVAHI_CLIENT_S_RUNNING:
-                self->createServices(c);
+                createServices(c);
                 break;
             case AVAHI_CLIENT_S_COLLISION:
             case AVAHI_CLIENT_S_REGISTERING:
-                if (self->group) avahi_entry_group_reset(self->group);
-                {
-                    std::lock_guard lock(self->m);
-                    self->established = false;
-                }
+                if (group) avahi_entry_group_reset(group);
+                setEstablished(false);
                 break;
+            case AVAHI_CLIENT_CONNECTING:
             case AVAHI_CLIENT_FAILURE:
-                // The daemon went away: with AVAHI_CLIENT_NO_FAIL the client waits for it to return.
-                {
-                    std::lock_guard lock(self->m);
-                    self->established = false;
-                }
-                self->group = nullptr;
-                break;
-            default:
+                // The daemon went away: its entry group went with it; a new one is made when the
+                // client runs again.
+                if (group) avahi_entry_group_free(group);
+                group = nullptr;
+                setEstablished(false);
                 break;
         }
     }
@@ -113,45 +114,43 @@ struct BonjourPublisher::Impl {
 BonjourPublisher::BonjourPublisher(std::string name, std::string type, std::string domain, std::uint16_t port,
                                    std::map<std::string, std::string> txt, int interfaceIndex)
     : d(std::make_unique<Impl>()) {
-    while (!type.empty() && type.back() == '.') type.pop_back();
-    while (!domain.empty() && domain.back() == '.') domain.pop_back();
     d->name = std::move(name);
-    d->type = std::move(type);
-    d->domain = std::move(domain);
+    d->type = dnssd::avahiName(type);
+    d->domain = dnssd::avahiName(domain);
     d->port = port;
     d->txt = std::move(txt);
     d->interfaceIndex = interfaceIndex;
-    d->poll = avahi_threaded_poll_new();
-    if (!d->poll) return;
-    int err = 0;
-    avahi_threaded_poll_lock(d->poll);
-    d->client = avahi_client_new(avahi_threaded_poll_get(d->poll), AVAHI_CLIENT_NO_FAIL, &Impl::clientCallback,
-                                 d.get(), &err);
-    avahi_threaded_poll_unlock(d->poll);
-    if (!d->client) return;
-    avahi_threaded_poll_start(d->poll);
+    d->session = detail::AvahiSession::create();
+    Impl* impl = d.get();
+    d->listener = d->session->addListener([impl](AvahiClient* c, AvahiClientState s) { impl->clientStateChanged(c, s); });
+    d->session->locked([impl](AvahiClient* c, bool running) {
+        impl->client = c;
+        if (running) impl->createServices(c);
+    });
 }
 
 BonjourPublisher::~BonjourPublisher() {
-    if (!d->poll) return;
-    avahi_threaded_poll_stop(d->poll);
-    if (d->client) avahi_client_free(d->client);  // frees the entry group too
-    avahi_threaded_poll_free(d->poll);
+    Impl* impl = d.get();
+    d->session->removeListener(d->listener);
+    d->session->locked([impl](AvahiClient*, bool) {
+        if (impl->group) avahi_entry_group_free(impl->group);
+        impl->group = nullptr;
+    });
 }
 
 void BonjourPublisher::setTXTRecord(const std::map<std::string, std::string>& txt) {
-    if (!d->poll) return;
-    avahi_threaded_poll_lock(d->poll);
-    d->txt = txt;
-    if (d->group && !avahi_entry_group_is_empty(d->group)) {
-        AvahiStringList* l = d->txtList();
-        avahi_entry_group_update_service_txt_strlst(
-            d->group, d->interfaceIndex > 0 ? d->interfaceIndex : AVAHI_IF_UNSPEC, AVAHI_PROTO_INET,
-            AvahiPublishFlags(0), d->currentName.c_str(), d->type.c_str(),
-            d->domain.empty() ? nullptr : d->domain.c_str(), l);
-        avahi_string_list_free(l);
-    }
-    avahi_threaded_poll_unlock(d->poll);
+    Impl* impl = d.get();
+    d->session->locked([impl, &txt](AvahiClient*, bool) {
+        impl->txt = txt;
+        if (impl->group && !avahi_entry_group_is_empty(impl->group)) {
+            AvahiStringList* l = impl->txtList();
+            avahi_entry_group_update_service_txt_strlst(
+                impl->group, impl->interfaceIndex > 0 ? impl->interfaceIndex : AVAHI_IF_UNSPEC, AVAHI_PROTO_INET,
+                AvahiPublishFlags(0), impl->currentName.c_str(), impl->type.c_str(),
+                impl->domain.empty() ? nullptr : impl->domain.c_str(), l);
+            avahi_string_list_free(l);
+        }
+    });
 }
 
 std::string BonjourPublisher::publishedName() const {
