@@ -73,6 +73,13 @@ bool PasswordStore::clear(std::string_view key) {
     return write(*store);
 }
 
+bool PasswordStore::update(const std::function<bool(kit::Value& store)>& change) {
+    auto store = read();
+    if (!store) return false;
+    if (!change(*store)) return true;
+    return write(*store);
+}
+
 bool PasswordStore::empty() {
     if (!read()) return false;
     return write(kit::Value::dictionary());

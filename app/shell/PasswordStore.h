@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     static bool set(std::string_view key, std::string_view typed);
     static bool clear(std::string_view key);
     static bool empty();
+    // Read, let `change` edit the dictionary, write it back atomically when `change` says it
+    // changed something. False when the file cannot be read or written.
+    static bool update(const std::function<bool(kit::Value& store)>& change);
     static bool isProtected(std::string_view folderKey) { return lookup(folderKey).has_value(); }
 
     // The launch's step: creates the store holding only "Default" when it is missing, or
