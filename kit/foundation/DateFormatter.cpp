@@ -1,5 +1,6 @@
 #include "kit/foundation/DateFormatter.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -50,6 +51,27 @@ std::optional<Value::Date> DateFormatter::parse(std::string_view text) const {
     UDate t = d->fmt->parse(u, pos);
     if (pos.getErrorIndex() >= 0 || pos.getIndex() == 0) return std::nullopt;
     return Value::Date{t / 1000.0};
+}
+
+std::string DateFormatter::localizedString(Value::Date date, Style dateStyle, Style timeStyle) {
+    auto icuStyle = [](Style s) {
+        switch (s) {
+        case Style::None: return icu::DateFormat::kNone;
+        case Style::Short: return icu::DateFormat::kShort;
+        case Style::Medium: return icu::DateFormat::kMedium;
+        case Style::Long: return icu::DateFormat::kLong;
+        case Style::Full: return icu::DateFormat::kFull;
+        }
+        return icu::DateFormat::kNone;
+    };
+    std::unique_ptr<icu::DateFormat> fmt(
+        icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), icu::Locale::getDefault()));
+    if (!fmt) return defaultDescription(date);
+    icu::UnicodeString out;
+    fmt->format(static_cast<UDate>(date.secondsSince1970 * 1000.0), out);
+    std::string s;
+    out.toUTF8String(s);
+    return s;
 }
 
 std::optional<Value::Date> DateFormatter::parseISO8601(std::string_view text) {

@@ -26,6 +26,11 @@ public:
     // The default text of a date: "2024-03-01 12:34:56 +0000", in UTC.
     static std::string defaultDescription(Value::Date date);
 
+    // A date as the user's locale writes it in the phone's styles ("Mar 1, 2024, 12:34:56 PM"
+    // for the medium date and time styles in English), in the machine's time zone.
+    enum class Style { None, Short, Medium, Long, Full };
+    static std::string localizedString(Value::Date date, Style dateStyle, Style timeStyle);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
