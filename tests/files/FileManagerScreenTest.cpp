@@ -24,7 +24,9 @@
 #include "kit/ui/MailComposeViewController.h"
 #include "kit/ui/PopoverController.h"
 #include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Toolbar.h"
 #include "tests/support/UIEnvironment.h"
@@ -591,4 +593,21 @@ TEST(FileManagerScreen, OpenInHandsTheFileOver) {
     s.d().pressActionSheetButton(*viewer);
     EXPECT_EQ(opened, (std::vector<std::string>{s.at("doc.pdf")}));
     kit::DocumentInteractionController::setOpener(nullptr);
+}
+
+TEST(FileManagerScreen, ColourScheme) {
+    Screen s("tablet", [](const std::string& root) { writeFile(root + "/clip.mp4", "c"); });
+    // A fresh installation stores 0 and colours nothing.
+    EXPECT_EQ(kit::UserDefaults::standardUserDefaults().objectForKey(settings::kColorScheme), kit::Value(0));
+    kit::UserDefaults::standardUserDefaults().setInteger(settings::kColorScheme, 1);
+    s.tapRow("clip.mp4");
+    s.d().pressActionSheetButton("Cancel");
+    s.fm->viewWillAppear(false);  // the colours are applied when the screen appears
+    s.d().settle();
+    EXPECT_EQ(s.fm->view()->backgroundColor(), kit::Color::blackColor());
+    auto cell = s.d().tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->backgroundColor(), kit::Color::blackColor());
+    EXPECT_EQ(cell->textLabel()->textColor(), kit::Color::whiteColor());
+    EXPECT_EQ(cell->detailTextLabel()->textColor(), kit::Color::whiteColor());
 }
