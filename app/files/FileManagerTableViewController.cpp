@@ -735,7 +735,7 @@ void FileManagerTableViewController::actionSheetClickedButtonAtIndex(kit::Action
 
 // ---- Archives ---------------------------------------------------------------------------------
 
-void FileManagerTableViewController::runUnderHUD(std::function<void()> work) {
+void FileManagerTableViewController::runUnderHUD(std::function<files::ExtractionResult()> work) {
     auto nav = navigationController();
     kit::View* host = nav ? nav->view().get() : view().get();
     auto& hud = extractionHUD();
@@ -746,9 +746,16 @@ void FileManagerTableViewController::runUnderHUD(std::function<void()> work) {
     hud->setRemoveFromSuperViewOnHide(true);
     hud->showWhileExecuting(
         [weak = kit::weak(this), work = std::move(work)] {
-            work();
-            kit::dispatchMain([weak] {
-                if (auto self = weak.lock()) self->reloadAllFiles();
+            files::ExtractionResult result = work();
+            kit::dispatchMain([weak, result] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->reloadAllFiles();
+                // An archive that could not be read, or stopped part-way, must not look extracted.
+                if (!result.opened || !result.complete)
+                    self->showResultAlert("Failed", "The archive is damaged or cannot be read; not everything was extracted.");
+                else if (result.refused > 0)
+                    self->showResultAlert("Warning", "Some entries were not extracted: they would have been written outside the folder.");
             });
         },
         true);
@@ -762,11 +769,11 @@ void FileManagerTableViewController::decompress() {
     // The target is worked out here, from the listing the person sees; the worker only extracts.
     std::string archive = (*row)[files::kFilePath].str();
     std::string target = files::zipExtractionTarget(archive, allFilesArray);
-    runUnderHUD([archive, target] { unZip(archive, target); });
+    runUnderHUD([archive, target] { return unZip(archive, target); });
 }
 
 void FileManagerTableViewController::decompressRAR(const std::string& archivePath) {
-    runUnderHUD([archivePath] { unRAR(archivePath); });
+    runUnderHUD([archivePath] { return unRAR(archivePath); });
 }
 
 files::ExtractionResult FileManagerTableViewController::unZip(const std::string& archivePath,

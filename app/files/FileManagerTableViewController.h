@@ -147,7 +147,7 @@ private:
     bool isFolder(const kit::Value& row) const;
     std::optional<std::string> folderKey(const std::string& path) const;
     const kit::Value* currentRow() const;
-    void runUnderHUD(std::function<void()> work);
+    void runUnderHUD(std::function<files::ExtractionResult()> work);
 
     std::vector<kit::Value> allFilesArray;
     std::optional<kit::IndexPath> currentIndexPath;

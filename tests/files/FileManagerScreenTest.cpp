@@ -529,6 +529,38 @@ TEST(FileManagerScreen, ZipExtractsUnderTheHUDBesideTheArchive) {
     EXPECT_EQ(readFile(s.at("Photos-1/day/one.jpg")), "1");
     EXPECT_FALSE(fs::exists(s.root + "/escape.jpg"));
     EXPECT_FALSE(fs::exists(s.root + "/../escape.jpg"));
+    // the refused entry is not passed over in silence
+    ASSERT_TRUE(s.waitFor([&] { return s.d().alert() != nullptr; }));
+    EXPECT_EQ(s.d().alert()->title(), "Warning");
+    s.d().pressAlertButton("OK");
+}
+
+TEST(FileManagerScreen, BrokenArchiveSaysSoAndLeavesNoHalfFile) {
+    for (std::string name : {"Broken.zip", "Broken.rar"}) {
+        SCOPED_TRACE(name);
+        Screen s("tablet", [&](const std::string& root) {
+            std::string whole;
+            if (name == "Broken.zip") {
+                files::ZipWriter z(root + "/whole.zip");
+                z.addFile("movie.mkv", std::string(200000, 'm'));
+                z.close();
+                whole = readFile(root + "/whole.zip");
+                fs::remove(root + "/whole.zip");
+            } else {
+                whole = readFile(std::string(QV_SOURCE_DIR) + "/tests/fixtures/rar/unicode-rar5.rar");
+            }
+            // cut inside the first file's data
+            writeFile(root + "/" + name, whole.substr(0, name == "Broken.zip" ? whole.size() / 2 : 95));
+        });
+        s.tapRow(name);
+        s.d().pressActionSheetButton("Decompress");
+        ASSERT_TRUE(s.waitFor([&] { return s.d().alert() != nullptr; }));
+        EXPECT_EQ(s.d().alert()->title(), "Failed");
+        s.d().pressAlertButton("OK");
+        // whatever was made holds only whole files: no entry cut short under its own name
+        for (auto& e : fs::recursive_directory_iterator(s.root))
+            if (e.is_regular_file() && e.path().filename() == "movie.mkv") EXPECT_EQ(fs::file_size(e.path()), 200000u);
+    }
 }
 
 TEST(FileManagerScreen, RarExtractsIntoTheFolderOfItsName) {
