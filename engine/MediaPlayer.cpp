@@ -383,8 +383,16 @@ void MediaPlayer::handleEvent(int type, std::uint64_t gen, int esType, int esId,
     case libvlc_MediaPlayerPlaying: next = MediaPlayerState::Playing; break;
     case libvlc_MediaPlayerPaused: next = MediaPlayerState::Paused; break;
     case libvlc_MediaPlayerStopped: next = MediaPlayerState::Stopped; break;
-    case libvlc_MediaPlayerEndReached: next = MediaPlayerState::Ended; break;
-    case libvlc_MediaPlayerEncounteredError: next = MediaPlayerState::Error; break;
+    // The end and the failure of an input that has since been stopped or replaced are not the
+    // current item's: a screen that moved on must not move on again.
+    case libvlc_MediaPlayerEndReached:
+        if (gen != generation) return;
+        next = MediaPlayerState::Ended;
+        break;
+    case libvlc_MediaPlayerEncounteredError:
+        if (gen != generation) return;
+        next = MediaPlayerState::Error;
+        break;
     case libvlc_MediaPlayerTimeChanged:
         if (delegate) delegate->mediaPlayerTimeChanged(*this);
         return;

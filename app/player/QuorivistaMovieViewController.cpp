@@ -1,28 +1,1224 @@
 #include "app/player/QuorivistaMovieViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/player/BookmarkTable.h"
+#include "app/player/PlayQueue.h"
+#include "app/player/ResumeTable.h"
+#include "app/settings/SettingsKeys.h"
+#include "app/shell/DocumentDirectory.h"
+#include "kit/foundation/StringTable.h"
+#include "kit/foundation/Text.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/Slider.h"
-#include "kit/ui/View.h"
+#include "kit/ui/Toast.h"
+#include "kit/ui/Toolbar.h"
+#include "kit/ui/VideoView.h"
 
-QuorivistaMovieViewController::QuorivistaMovieViewController()
-    : positionSlider(std::make_shared<kit::Slider>()),
-      topView(std::make_shared<kit::View>()),
-      filenameView(std::make_shared<kit::View>()),
-      sleepTimerView(std::make_shared<kit::View>()) {}
+namespace {
 
-void QuorivistaMovieViewController::setMediaPlayerDrawable() {
-    if (_mediaPlayer) _mediaPlayer->setDrawable(drawable);
+// The position at which the next item shown starts, read while a screen is set up.
+float gResumeFraction = 0;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kPopupWindowTag = 1001;
+constexpr int kPopupPanelTag = 1002;
+constexpr int kSleepButtonTag = 101;
+constexpr const char* kNoTime = "--:--:--";
+constexpr const char* kLCDFont = "DBLCDTempBlack";
+
+kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
+
+std::optional<std::string> setting(std::string_view key) { return defaults().stringForKey(key); }
+
+std::string settingOr(std::string_view key, std::string_view fallback) {
+    return setting(key).value_or(std::string(fallback));
 }
 
-void QuorivistaMovieViewController::setupSleepTimerSecond(int seconds) {
-    if (seconds != -1) sleepSeconds = seconds;
+bool isPhone() { return !kit::isPad(); }
+
+kit::Application& app() { return kit::Application::sharedApplication(); }
+
+kit::InterfaceOrientation currentOrientation() { return app().statusBarOrientation(); }
+
+// 1 for a 375-point-wide phone, 2 for a 414-point one, else 0: the phone layouts by width.
+int phoneType() {
+    auto b = kit::Screen::mainScreen()->bounds();
+    double w = std::min(b.width(), b.height());
+    return w == 375 ? 1 : w == 414 ? 2 : 0;
+}
+
+// The longer side of the main screen, whatever the orientation.
+double screenHeight() {
+    auto b = kit::Screen::mainScreen()->bounds();
+    return std::max(b.width(), b.height());
+}
+
+std::shared_ptr<kit::Label> makeLabel(const kit::Rect& frame, const kit::Font& font) {
+    auto l = std::make_shared<kit::Label>(frame);
+    l->setFont(font);
+    l->setTextColor(kit::Color::whiteColor());
+    l->setBackgroundColor(kit::Color::clearColor());
+    return l;
+}
+
+// A time shown in the toolbar: an item whose view is a label, so its font can be set.
+std::shared_ptr<kit::BarButtonItem> makeTimeItem(double width) {
+    auto label = makeLabel({0, 0, width, 44}, kit::Font::fontWithNameSize(kLCDFont, 17));
+    label->setTextAlignment(kit::TextAlignment::Center);
+    label->setText(kNoTime);
+    auto item = kit::BarButtonItem::withCustomView(label);
+    item->setWidth(width);
+    return item;
+}
+
+std::shared_ptr<kit::Label> itemLabel(const std::shared_ptr<kit::BarButtonItem>& item) {
+    return item ? std::dynamic_pointer_cast<kit::Label>(item->customView()) : nullptr;
+}
+
+void setItemWidth(const std::shared_ptr<kit::BarButtonItem>& item, double width) {
+    if (!item) return;
+    item->setWidth(width);
+    if (auto v = item->customView()) {
+        auto f = v->frame();
+        f.size.width = width;
+        v->setFrame(f);
+    }
+}
+
+void setItemFontSize(const std::shared_ptr<kit::BarButtonItem>& item, double size) {
+    if (auto l = itemLabel(item)) l->setFont(kit::Font::fontWithNameSize(kLCDFont, size));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hand-over and life cycle
+
+QuorivistaMovieViewController::QuorivistaMovieViewController() {
+    interfaceName = kit::isPad() ? "QuorivistaMovieView_iPad" : "QuorivistaMovieView_iPhone";
+}
+
+QuorivistaMovieViewController::~QuorivistaMovieViewController() {
+    if (receivingRemoteControl) app().endReceivingRemoteControlEvents();
+    remoteCtrl = false;
+    if (routeListenerAdded) kit::AudioSession::sharedInstance().removeRouteChangeListener(this);
+    if (enabledButtonTimer) enabledButtonTimer->invalidate();
+    kit::cancelPreviousPerformRequests(this);
+    if (_mediaPlayer) {
+        _mediaPlayer->setDelegate(nullptr);
+        if (_mediaPlayer->isPlaying()) _mediaPlayer->stop();
+        _mediaPlayer.reset();
+    }
+}
+
+float QuorivistaMovieViewController::resumeFraction() { return gResumeFraction; }
+
+void QuorivistaMovieViewController::loadView() {
+    buildInterface();
+}
+
+// What the interface file of each device holds: the movie view under everything, the top
+// toolbar (Done, elapsed time, position slider, remaining time, crop), the control panel
+// (previous, play/pause, next, volume) and, on phones, the two time labels over the toolbar.
+void QuorivistaMovieViewController::buildInterface() {
+    const bool pad = kit::isPad();
+    kit::Rect screen = kit::Screen::mainScreen()->bounds();
+    const double W = screen.width(), H = screen.height();
+    auto root = std::make_shared<kit::View>(kit::Rect{0, 0, W, H});
+    root->setBackgroundColor(kit::Color::blackColor());
+    root->setAutoresizingMask(kit::ViewAutoresizingFlexibleWidth | kit::ViewAutoresizingFlexibleHeight);
+    root->setAutoresizesSubviews(true);
+
+    movieView = std::make_shared<kit::VideoView>(root->bounds());
+    movieView->setBackgroundColor(kit::Color::blackColor());
+    movieView->setAutoresizingMask(kit::ViewAutoresizingFlexibleWidth | kit::ViewAutoresizingFlexibleHeight);
+    movieView->setMultipleTouchEnabled(true);
+    root->addSubview(movieView);
+
+    topView = std::make_shared<kit::Toolbar>(kit::Rect{0, 20, W, 44});
+    topView->setBarStyle(kit::BarStyle::BlackTranslucent);
+    topView->setTranslucent(true);
+    topView->setAutoresizingMask(kit::ViewAutoresizingFlexibleWidth | kit::ViewAutoresizingFlexibleBottomMargin);
+    doneButton = kit::BarButtonItem::withTitle("Done", kit::BarButtonItemStyle::Bordered, this,
+                                               &QuorivistaMovieViewController::dismiss);
+    currentTimeLabel = makeTimeItem(pad ? 90 : 55);
+    remainingTimeLabel = makeTimeItem(pad ? 90 : 55);
+    const double sliderWidth = pad ? W - 330 : 135;
+    positionSlider = std::make_shared<kit::Slider>(kit::Rect{0, 6, sliderWidth, 31});
+    positionLabel = kit::BarButtonItem::withCustomView(positionSlider);
+    positionLabel->setWidth(sliderWidth);
+    fullscreenButton = kit::BarButtonItem::withImage(kit::Image::imageNamed("fullscreen.png"));
+    topView->setItems({doneButton, currentTimeLabel, positionLabel, remainingTimeLabel, fullscreenButton});
+    root->addSubview(topView);
+
+    nowTimeLabel = makeLabel({50, 22, 75, 44}, kit::Font::fontWithNameSize(kLCDFont, 16));
+    remainTimeLabel = makeLabel({355, 22, 75, 44}, kit::Font::fontWithNameSize(kLCDFont, 16));
+    for (auto& l : {nowTimeLabel, remainTimeLabel}) {
+        l->setText(kNoTime);
+        l->setHidden(pad);  // tablets show the times in the toolbar
+        root->addSubview(l);
+    }
+
+    const kit::Size panel = pad ? kit::Size{400, 100} : kit::Size{300, 90};
+    HUDView = std::make_shared<kit::View>(
+        kit::Rect{(W - panel.width) / 2, H - panel.height - 20, panel.width, panel.height});
+    HUDView->setBackgroundColor(kit::Color::colorWithWhiteAlpha(0, 0.6));
+    HUDView->setCornerRadius(8);
+    HUDView->setAutoresizingMask(kit::ViewAutoresizingFlexibleLeftMargin | kit::ViewAutoresizingFlexibleRightMargin |
+                                 kit::ViewAutoresizingFlexibleTopMargin);
+    const double third = panel.width / 3;
+    auto button = [&](const char* image, double x) {
+        auto b = std::make_shared<kit::Button>(kit::Rect{x + (third - 44) / 2, 8, 44, 44});
+        b->setImage(kit::Image::imageNamed(image));
+        b->setShowsTouchWhenHighlighted(true);
+        HUDView->addSubview(b);
+        return b;
+    };
+    previousButton = button("Previous.png", 0);
+    playPauseButton = button("Play.png", third);
+    nextButton = button("Next.png", 2 * third);
+    previousButton->addTarget(this, &QuorivistaMovieViewController::goPrevious, kit::ControlEventTouchUpInside);
+    nextButton->addTarget(this, &QuorivistaMovieViewController::goNext, kit::ControlEventTouchUpInside);
+    volumeSlider = std::make_shared<kit::Slider>(kit::Rect{20, panel.height - 38, panel.width - 40, 31});
+    volumeSlider->setMinimumValue(0);
+    volumeSlider->setMaximumValue(200);
+    HUDView->addSubview(volumeSlider);
+    root->addSubview(HUDView);
+
+    setView(root);
+}
+
+void QuorivistaMovieViewController::viewDidLoad() {
+    kit::ViewController::viewDidLoad();
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    app().setStatusBarStyle(kit::StatusBarStyle::LightContent);
+    if (kit::Device::currentDevice().systemVersionAtLeast("6.0") && settings::isOn(settings::kLandscapeLockSwitch))
+        layoutForLandscapeLock();
+    if (!defaults().hasKey(settings::kAudioDelay)) defaults().setObject(settings::kAudioDelay, kit::Value("0"));
+    if (!defaults().hasKey(settings::kSubtitleDelay)) defaults().setObject(settings::kSubtitleDelay, kit::Value("0"));
+    initUIAndSomething();
+    view()->addSubview(filenameView);
+    items = topView->items();
+    enableGesturesOrNot = true;
+}
+
+// The view turned on its side (or not) so that the player shows in landscape however the
+// device is held.
+void QuorivistaMovieViewController::layoutForLandscapeLock() {
+    struct Geometry {
+        kit::Point center;
+        double angle;
+        kit::Size bounds;
+    };
+    const auto o = currentOrientation();
+    Geometry g;
+    if (isPhone()) {
+        switch (o) {
+        case kit::InterfaceOrientation::Portrait: g = {{160, 240}, -kPi / 2, {480, 320}}; break;
+        case kit::InterfaceOrientation::PortraitUpsideDown: g = {{160, 240}, kPi / 2, {480, 320}}; break;
+        case kit::InterfaceOrientation::LandscapeLeft:
+        case kit::InterfaceOrientation::LandscapeRight: g = {{160, screenHeight() / 2}, 0, {320, screenHeight()}}; break;
+        default: g = {{240, 160}, 0, {480, 320}}; break;
+        }
+    } else {
+        switch (o) {
+        case kit::InterfaceOrientation::Portrait: g = {{384, 512}, -kPi / 2, {1024, 768}}; break;
+        case kit::InterfaceOrientation::PortraitUpsideDown: g = {{384, 512}, kPi / 2, {1024, 768}}; break;
+        case kit::InterfaceOrientation::LandscapeLeft:
+        case kit::InterfaceOrientation::LandscapeRight: g = {{384, 512}, 0, {768, 1024}}; break;
+        default: g = {{512, 384}, 0, {1024, 768}}; break;
+        }
+    }
+    auto v = view();
+    v->setCenter(g.center);
+    v->setTransform(kit::AffineTransform::identity());
+    v->setTransform(kit::AffineTransform::makeRotation(g.angle));
+    v->setBounds({0, 0, g.bounds.width, g.bounds.height});
+    v->setNeedsLayout();
+    v->layoutIfNeeded();
+}
+
+kit::InterfaceOrientation QuorivistaMovieViewController::preferredInterfaceOrientationForPresentation() {
+    return currentOrientation();
+}
+
+bool QuorivistaMovieViewController::shouldAutorotateToInterfaceOrientation(kit::InterfaceOrientation o) {
+    if (settings::isOn(settings::kLandscapeLockSwitch)) return kit::isLandscape(o);
+    return true;
+}
+
+void QuorivistaMovieViewController::viewWillAppear(bool animated) {
+    kit::ViewController::viewWillAppear(animated);
+    if (lockCoverIsUp()) return;
+
+    // The item.
+    nextButton->setHidden(browserFile);
+    previousButton->setHidden(browserFile);
+    if (urlValue) {
+        const std::string& text = urlValue->absoluteString();
+        openItem(kit::text::hasPrefix(text, "rtmp") ? initRTMPVLCMedia(text) : initVLCMedia(*urlValue));
+        // A CUE sheet starts at its first track.
+        if (parseState == playqueue::kCUE && !showList.empty() && showList.front().startTime > 0)
+            _mediaPlayer->setTime(showList.front().startTime * 1000);
+        if (kit::text::hasSuffixCaseInsensitive(urlValue->path(), ".iso") && !m3uOrDirURL && !browserFile) {
+            _mediaPlayer->setCurrentTitleIndex(1);
+            defaults().setObject(settings::kISOFile, kit::Value("YES"));
+        } else {
+            defaults().setObject(settings::kISOFile, kit::Value("NO"));
+        }
+        defaults().synchronize();
+        if (!m3uOrDirURL && !browserFile && !isNextOrPrevious && gResumeFraction > 0 &&
+            startPlaying.value_or("") != "From Beginning")
+            _mediaPlayer->setPosition(gResumeFraction);
+    }
+    _mediaPlayer->PassDeviceRootPath(DocumentDirectory::currentDocumentDirectory());
+    _mediaPlayer->setOutlineColor(static_cast<std::int32_t>(defaults().integerForKey(settings::kOutlineColorIndex)));
+    audioIndex = static_cast<int>(defaults().integerForKey(settings::kAudioIndex));
+    if (audioIndex == 0) audioIndex = 1;
+    subtitleIndex = static_cast<int>(defaults().integerForKey(settings::kSubtitleIndex));
+    if (subtitleIndex == 0) subtitleIndex = 1;
+
+    const double boost = static_cast<float>(defaults().doubleForKey(settings::kAudioBoost));
+    if (boost > 49 && boost < 201) {
+        _mediaPlayer->setAudioVolume(static_cast<int>(boost));
+    } else {
+        defaults().setDouble(settings::kAudioBoost, 50.0);
+        _mediaPlayer->setAudioVolume(50);
+    }
+
+    auto jump = [](std::string_view key) {
+        if (auto v = setting(key)) return *v;
+        defaults().setObject(key, kit::Value("60"));
+        return std::string("60");
+    };
+    MediaJumpForwardLength = jump(settings::kFastForward);
+    MediaJumpRewindLength = jump(settings::kFastRewind);
+    if (auto hud = setting(settings::kHUDDisappearTime)) {
+        HUDDisappearTimeLength = *hud == "Default" ? "7" : *hud;
+    } else {
+        defaults().setObject(settings::kHUDDisappearTime, kit::Value("Default"));
+        HUDDisappearTimeLength = "7";
+    }
+    mediaSetting();
+
+    // The layout.
+    app().setStatusBarStyle(kit::StatusBarStyle::LightContent, false);
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    setWantsFullScreenLayout(true);
+    layoutLeftToolView();
+    layoutTimeLabels(false);
+}
+
+void QuorivistaMovieViewController::viewDidAppear(bool animated) {
+    kit::ViewController::viewDidAppear(animated);
+    if (!receivingRemoteControl) {
+        app().beginReceivingRemoteControlEvents();
+        receivingRemoteControl = true;
+    }
+    becomeFirstResponder();
+}
+
+void QuorivistaMovieViewController::viewWillDisappear(bool animated) {
+    kit::ViewController::viewWillDisappear(animated);
+    if (lockCoverIsUp()) return;
+    if (enabledButtonTimer) {
+        enabledButtonTimer->invalidate();
+        enabledButtonTimer.reset();
+    }
+    if (_mediaPlayer->isPlaying()) _mediaPlayer->pause();
+    kit::cancelPreviousPerformRequests(this);
+    app().setIdleTimerDisabled(false);
+    storeMediaPosition();
+    _mediaPlayer->stop();
 }
 
 void QuorivistaMovieViewController::viewDidDisappear(bool animated) {
     kit::ViewController::viewDidDisappear(animated);
-    if (isMovingFromParentViewController() && callBack) {
-        auto target = *callBack;
-        callBack.reset();
-        kit::Application::sharedApplication().openURL(target);
+    if (lockCoverIsUp()) becomeFirstResponder();
+}
+
+bool QuorivistaMovieViewController::lockCoverIsUp() const {
+    // The app's passcode cover; it does not exist before the app lock does.
+    return false;
+}
+
+void QuorivistaMovieViewController::scheduleCall(const std::string& key, double seconds, std::function<void()> fn) {
+    kit::performAfterDelayGuarded(lifeToken(), this, key, seconds, std::move(fn));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+kit::Rect QuorivistaMovieViewController::showTableFrame(kit::InterfaceOrientation o) const {
+    const bool pad = kit::isPad();
+    if (kit::isLandscape(o)) return pad ? kit::Rect{0, 101, 300, 478} : kit::Rect{0, 101, 240, 132};
+    return pad ? kit::Rect{0, 101, 300, 734} : kit::Rect{0, 101, 160, 282};
+}
+
+kit::Rect QuorivistaMovieViewController::trackLabelFrame(kit::InterfaceOrientation o, double y) const {
+    if (kit::isPad()) return {kit::isLandscape(o) ? 584.0 : 348.0, y, 400, 40};
+    return {kit::isLandscape(o) ? 210.0 : 30.0, y, 250, 40};
+}
+
+void QuorivistaMovieViewController::buildLabelsAndTable() {
+    const bool pad = kit::isPad();
+    const auto bold = kit::Font::boldSystemFontOfSize(12);
+    filenameView = makeLabel(pad ? kit::Rect{0, 64, 748, 22} : kit::Rect{0, 64, 300, 22}, bold);
+
+    const auto o = currentOrientation();
+    showTableView = std::make_shared<kit::TableView>(showTableFrame(o), kit::TableViewStyle::Plain);
+    showTableView->setBackgroundColor(kit::Color::clearColor());
+    showTableView->setSeparatorColor(kit::Color::darkGrayColor());
+    auto inset = showTableView->contentInset();
+    inset.bottom = 10;
+    showTableView->setContentInset(inset);
+    showTableView->setDataSource(this);
+    showTableView->setDelegate(this);
+
+    TrackInfoView = makeLabel(trackLabelFrame(o, 96), kit::Font::systemFontOfSize(pad ? 24 : 18));
+    TrackInfoView->setTextAlignment(kit::TextAlignment::Center);
+    TrackInfoView->setAlpha(0);
+    view()->addSubview(TrackInfoView);
+
+    sleepTimerView = makeLabel({0, 80, 300, 22}, bold);
+    titleView = makeLabel({0, 100, 300, 22}, bold);
+    albumNameView = makeLabel({0, 120, 300, 22}, bold);
+    artistView = makeLabel({0, 140, 300, 22}, bold);
+    for (auto& l : {sleepTimerView, titleView, albumNameView, artistView}) view()->addSubview(l);
+}
+
+// The panel at the lower right: the sleep button and, for local files, the bookmark button.
+void QuorivistaMovieViewController::layoutLeftToolView() {
+    const bool pad = kit::isPad();
+    const bool withBookmark = !browserFile && !m3uOrDirURL;
+    const double height = withBookmark ? 88 : 44;
+    if (!leftToolView) {
+        leftToolView = std::make_shared<kit::View>(kit::Rect{0, 0, 44, height});
+        leftToolView->setCornerRadius(8);
+        leftToolView->setClipsToBounds(true);
+        leftToolView->setAutoresizesSubviews(true);
+        leftToolView->setAutoresizingMask(kit::ViewAutoresizingFlexibleLeftMargin | kit::ViewAutoresizingFlexibleTopMargin);
+        auto background = std::make_shared<kit::ImageView>(kit::Image::imageNamed("ipad_info.png"));
+        background->setFrame(leftToolView->bounds());
+        background->setAutoresizingMask(kit::ViewAutoresizingFlexibleWidth | kit::ViewAutoresizingFlexibleHeight);
+        leftToolView->addSubview(background);
+
+        sleepButton = kit::Button::buttonWithType(kit::ButtonType::InfoLight);
+        sleepButton->setFrame({0, 0, 40, 40});
+        sleepButton->setCenter({22, 22});
+        sleepButton->setTag(kSleepButtonTag);
+        leftToolView->addSubview(sleepButton);
+        if (withBookmark) {
+            bookmarkButton = std::make_shared<kit::Button>(kit::Rect{0, 44, 44, 44});
+            bool seven = kit::Device::currentDevice().systemVersionAtLeast("7.0");
+            bookmarkButton->setImage(kit::Image::imageNamed(seven ? "bookmark_new.png" : "bookmark.png"));
+            bookmarkButton->addTarget(this, &QuorivistaMovieViewController::addBookmarkButtonPressed,
+                                      kit::ControlEventTouchUpInside);
+            leftToolView->addSubview(bookmarkButton);
+        }
+        view()->addSubview(leftToolView);
     }
+    auto b = view()->bounds();
+    leftToolView->setCenter({b.width() - (pad ? 122 : 42),
+                             b.height() - (pad ? 140 : 95) - leftToolView->bounds().height() / 2});
+}
+
+// The time labels and the toolbar for the device, its width and the orientation. After a
+// rotation a wide phone's elapsed-time label moves a little and turns white.
+void QuorivistaMovieViewController::layoutTimeLabels(bool rotated) {
+    auto lcd = [](double size) { return kit::Font::fontWithNameSize(kLCDFont, size); };
+    const bool seven = kit::Device::currentDevice().systemVersionAtLeast("7.0");
+    if (kit::isPad()) {
+        setItemFontSize(remainingTimeLabel, 18);
+        setItemFontSize(currentTimeLabel, 18);
+        setItemWidth(positionLabel, std::max(100.0, view()->bounds().width() - 330));
+        return;
+    }
+    const int type = phoneType();
+    if (kit::isPortrait(currentOrientation())) {
+        auto without = items;
+        if (without.size() > 1) without.erase(without.begin() + 1);
+        topView->setItems(without);
+        setItemWidth(remainingTimeLabel, 45);
+        nowTimeLabel->setTextColor(kit::Color::clearColor());
+        remainTimeLabel->setFont(lcd(12));
+        const double x = type == 1 ? 265 : type == 2 ? 304 : 210;
+        const double w = type == 1 ? 190 : type == 2 ? 229 : 135;
+        remainTimeLabel->setFrame({x, 22, 55, 44});
+        setItemWidth(positionLabel, w);
+        setItemFontSize(remainingTimeLabel, 13);
+        positionLabel->setEnabled(true);
+        return;
+    }
+    topView->setItems(items);
+    if (view()->bounds().width() > 480) {
+        nowTimeLabel->setFrame({seven ? 45.0 : 50.0, 22, 75, 44});
+        setItemWidth(remainingTimeLabel, 55);
+        setItemWidth(currentTimeLabel, 55);
+        if (type == 1) {
+            setItemWidth(positionLabel, 395);
+            remainTimeLabel->setFrame({525, 22, 75, 44});
+            nowTimeLabel->setFrame({60, 22, 75, 44});
+        } else if (type == 2) {
+            setItemWidth(positionLabel, 464);
+            remainTimeLabel->setFrame({594, 22, 75, 44});
+            nowTimeLabel->setFrame({60, 22, 75, 44});
+        } else {
+            setItemWidth(positionLabel, 305);
+            remainTimeLabel->setFrame({435, 22, 75, 44});
+        }
+        if (rotated) {
+            auto f = nowTimeLabel->frame();
+            f.origin.x = seven ? 53 : 60;
+            nowTimeLabel->setFrame(f);
+            nowTimeLabel->setTextColor(kit::Color::whiteColor());
+        }
+    } else {
+        setItemWidth(positionLabel, 230);
+        remainTimeLabel->setFrame({355, 22, 75, 44});
+        setItemWidth(remainingTimeLabel, 55);
+        if (seven) nowTimeLabel->setFrame({50, 22, 75, 44});
+    }
+    positionLabel->setEnabled(true);
+    remainTimeLabel->setFont(lcd(16));
+    nowTimeLabel->setFont(lcd(16));
+    setItemFontSize(remainingTimeLabel, 17);
+    setItemFontSize(currentTimeLabel, 17);
+}
+
+void QuorivistaMovieViewController::willRotateToInterfaceOrientationDuration(kit::InterfaceOrientation o,
+                                                                           double duration) {
+    kit::ViewController::willRotateToInterfaceOrientationDuration(o, duration);
+    if (!isViewLoaded()) return;
+    const double shift = app().isStatusBarHidden() ? 20 : 0;
+    sleepTimerView->setFrame({0, 80 + shift, 300, 22});
+    titleView->setFrame({0, 100 + shift, 300, 22});
+    albumNameView->setFrame({0, 120 + shift, 300, 22});
+    artistView->setFrame({0, 140 + shift, 300, 22});
+    showTableView->setFrame(showTableFrame(o));
+    showTableView->reloadData();
+}
+
+void QuorivistaMovieViewController::didRotateFromInterfaceOrientation(kit::InterfaceOrientation from) {
+    kit::ViewController::didRotateFromInterfaceOrientation(from);
+    if (!isViewLoaded()) return;
+    TrackInfoView->setFrame(trackLabelFrame(currentOrientation(), 80));
+    if (auto popup = view()->viewWithTag(kPopupWindowTag)) {
+        auto b = view()->bounds();
+        kit::View::animateWithDuration(0.01, [&] {
+            popup->setCenter({b.midX(), b.midY()});
+            if (auto panel = popup->viewWithTag(kPopupPanelTag))
+                panel->setCenter({popup->bounds().midX(), popup->bounds().midY()});
+        });
+    }
+    layoutTimeLabels(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine set-up
+
+unsigned QuorivistaMovieViewController::getChannels(std::string_view s) {
+    if (s == "Stereo") return 1;
+    if (s == "Reverse stereo") return 2;
+    if (s == "Left") return 3;
+    if (s == "Right") return 4;
+    return 0;
+}
+
+unsigned QuorivistaMovieViewController::getNetworkCaches(std::string_view s) {
+    if (s == "Network Caching Level Low") return 666;
+    if (s == "Network Caching Level Normal") return 999;
+    if (s == "Network Caching Level High") return 1667;
+    if (s == "Network Caching Level Highest") return 3333;
+    return 333;
+}
+
+std::string QuorivistaMovieViewController::subtitleFontSizeOption(const std::optional<std::string>& s) {
+    if (!s || *s == "Default") return "20";
+    return std::to_string(26 - kit::Value(*s).toInteger() / 2);
+}
+
+int QuorivistaMovieViewController::decoderThreadCount() {
+    int count = kit::Device::currentDevice().processorCount();
+    if (count < 1) return 1;
+    if (count >= 2 && settings::isOff(settings::kDualCoreDecoder)) return 1;
+    return count;
+}
+
+void QuorivistaMovieViewController::readSettingsSnapshot() {
+    SubtitleIndexString = setting(settings::kSubtitleIndex);
+    AudioIndexString = setting(settings::kAudioIndex);
+    AspectRatio = setting(settings::kAspectRatio);
+    HighQualityMode = setting(settings::kHighQualityMode);
+    RetinaDisplay = setting(settings::kRetinaDisplay);
+    startPlaying = setting(settings::kStartPlaying);
+    AudioChannelsString = setting(settings::kAudioChannels);
+    networkCacheString = setting(settings::kNetworkCaching);
+    audio_channel = getChannels(AudioChannelsString.value_or(""));
+    network_cache = getNetworkCaches(networkCacheString.value_or(""));
+    rate = 1.0f;
+    defaults().setObject(settings::kPlaybackSpeed, kit::Value("1.0"));
+
+    SubtitleFont = settingOr(settings::kSubtitleFont, "Default");
+    if (SubtitleFont == "Default") SubtitleFont = "Arial Black";
+    SubtitleFontSize = subtitleFontSizeOption(setting(settings::kSubtitleFontSize));
+    SubtitleColorValue = settingOr(settings::kSubtitleColorValue, "16777215");
+    SRTEncode = settingOr(settings::kSRTEncode, "Default");
+    if (SRTEncode == "Default") SRTEncode = "Windows-1252";
+}
+
+void QuorivistaMovieViewController::createEngine() {
+    const int loopFilter = HighQualityMode.value_or("") == "YES" ? 0 : 4;
+    playerOptionList = {
+        "--quartztext-font=" + SubtitleFont,
+        "--quartztext-color=" + SubtitleColorValue,
+        "--quartztext-fontsize=" + SubtitleFontSize,
+        kit::text::format("--network-caching=%d", network_cache),
+        kit::text::format("--stereo-mode=%d", audio_channel),
+        kit::text::format("--rate=%f", rate),
+        "--audio-time-stretch",
+        kit::text::format("--avcodec-skiploopfilter=%d", loopFilter),
+        kit::text::format("--avcodec-threads=%d", decoderThreadCount()),
+    };
+    _mediaPlayer = std::make_unique<engine::MediaPlayer>(playerOptionList);
+    _mediaPlayer->setDelegate(this);
+}
+
+void QuorivistaMovieViewController::initUIAndSomething() {
+    doneButton->setTitle(kit::localized("Done"));
+    fullscreenButton->setImage(kit::Image::imageNamed("fullscreen.png"));
+
+    auto& session = kit::AudioSession::sharedInstance();
+    session.setCategoryError(kit::AudioSessionCategoryPlayback, nullptr);
+    session.addRouteChangeListener(this, [weak = kit::WeakRef<QuorivistaMovieViewController>(this)](const kit::Value& info) {
+        auto* self = weak.get();
+        if (!self || !self->_mediaPlayer || !self->_mediaPlayer->isPlaying()) return;
+        auto reason = info[kit::AudioSessionRouteChangeReasonListenerKey].toInteger();
+        if (reason == kit::AudioSessionRouteChangeReasonNewDeviceAvailable ||
+            reason == kit::AudioSessionRouteChangeReasonOldDeviceUnavailable)
+            return;
+        self->_mediaPlayer->pause();
+    });
+    routeListenerAdded = true;
+    isInterrupted = false;
+    if (auto self = kit::shared(this)) session.setDelegate(std::static_pointer_cast<kit::AudioSessionDelegate>(self));
+
+    readSettingsSnapshot();
+    createEngine();
+
+    if (settings::isOn(settings::kFullscreenSwitch)) {
+        fullscreenButton->setImage(kit::Image::imageNamed("normalscreen.png"));
+        setMediaFullScreen();
+        isFullscreen = 1;
+    } else {
+        fullscreenButton->setImage(kit::Image::imageNamed("fullscreen.png"));
+        _mediaPlayer->setVideoCropGeometry("");
+        isFullscreen = 0;
+    }
+    if (app().applicationState() != kit::ApplicationState::Background) setMediaPlayerDrawable();
+
+    hudVisibility = true;
+    currentCount = 0;
+    playCount = 0;
+    // The labels and the play-list table exist before the queue, which shows the table when
+    // the item is a playlist.
+    buildLabelsAndTable();
+    prepareQueue();
+    DisplayFlag = false;
+
+    gResumeFraction = 0;
+    if (filePathValue && !browserFile && !isNextOrPrevious)
+        gResumeFraction = ResumeTable::fractionToResumeMovingLegacy(kit::text::lastPathComponent(*filePathValue));
+}
+
+std::shared_ptr<engine::Media> QuorivistaMovieViewController::initVLCMedia(const kit::URL& u) {
+    auto media = engine::Media::mediaWithURL(u.absoluteString());
+    if (!media) return nullptr;
+    media->addOption("subsdec-encoding", SRTEncode);
+    scheduleCall("repeatCheckAudio", 0.4, [this] { repeatCheckAudio(); });
+    return media;
+}
+
+std::shared_ptr<engine::Media> QuorivistaMovieViewController::initRTMPVLCMedia(const std::string& text) {
+    auto media = engine::Media::mediaWithRTMPURL(text);
+    if (!media) return nullptr;
+    media->addOption("subsdec-encoding", SRTEncode);
+    scheduleCall("repeatCheckAudio", 0.4, [this] { repeatCheckAudio(); });
+    return media;
+}
+
+void QuorivistaMovieViewController::openItem(const std::shared_ptr<engine::Media>& media) {
+    if (!media) return;
+    itemFinished = false;
+    _mediaPlayer->setMedia(media);
+    _mediaPlayer->play();
+}
+
+void QuorivistaMovieViewController::mediaSetting() {
+    const std::string sub = SubtitleIndexString.value_or("Default");
+    if (sub != "Default") _mediaPlayer->setVideoSubIndex(sub == "Subtitle Off" ? 0 : kit::Value(sub).toInteger());
+    const std::string audio = AudioIndexString.value_or("Default");
+    if (audio != "Default") _mediaPlayer->setAudioTrackIndex(kit::Value(audio).toInteger());
+    _mediaPlayer->setDeinterlaceFilter(settings::isOn(settings::kDeinterlacing) ? "linear" : "");
+    _mediaPlayer->setRetinaDisplay(RetinaDisplay.value_or("") == "NO" ? 0 : 1);
+    const std::string aspect = AspectRatio.value_or("Default");
+    _mediaPlayer->setVideoAspectRatio(aspect == "Default" ? "" : aspect);
+}
+
+void QuorivistaMovieViewController::repeatCheckAudio() {
+    auto media = _mediaPlayer->media();
+    if (media && !media->tracksInformation().empty()) {
+        checkAudioCodec();
+        return;
+    }
+    scheduleCall("repeatCheckAudio", 0.5, [this] { repeatCheckAudio(); });
+}
+
+void QuorivistaMovieViewController::checkAudioCodec() {
+    auto media = _mediaPlayer->media();
+    if (!media) return;
+    const auto tracks = media->tracksInformation();
+    audioTrackIndexs = _mediaPlayer->audioTrackIndexes();
+    audioTrackNames = _mediaPlayer->audioTrackNames();
+    if (audioIndex < 1 || audioIndex >= static_cast<int>(audioTrackIndexs.size())) audioIndex = 1;
+    // The codes of this item's audio tracks only, so that position p is track p.
+    audioFourccs.clear();
+    int j = 0;
+    for (const auto& t : tracks) {
+        if (t.type != "audio") continue;
+        audioFourccs.push_back(t.codec);
+        if (++j == audioIndex && checkAC3Fourcc(t.codec)) {
+            mediaStoppedFlag = true;
+            _mediaPlayer->stop();
+            auto alert = std::make_shared<kit::AlertView>(std::nullopt, kit::localized("AC-3/DTS audio is not supported!"),
+                                                          this, kit::localized("OK"));
+            alert->show();
+        }
+    }
+}
+
+bool QuorivistaMovieViewController::checkAC3Fourcc(std::int64_t fourcc) {
+    auto code = [](const char (&c)[5]) {
+        return std::int64_t(std::uint8_t(c[0])) | std::int64_t(std::uint8_t(c[1])) << 8 |
+               std::int64_t(std::uint8_t(c[2])) << 16 | std::int64_t(std::uint8_t(c[3])) << 24;
+    };
+    for (std::int64_t accepted : {code("a52 "), code("a52b"), code("ac-3"), code("sac3"), code("eac3"), code("dts "),
+                                  code("trhd"), std::int64_t(0x0020736D)})
+        if (fourcc == accepted) return true;
+    return false;
+}
+
+void QuorivistaMovieViewController::delay(int steps) { _mediaPlayer->setAudioDelay(std::int64_t(steps) * 100); }
+
+void QuorivistaMovieViewController::delaySPU(int steps) { _mediaPlayer->setSubtitleDelay(std::int64_t(steps) * 100); }
+
+std::vector<int> QuorivistaMovieViewController::persistentDelaySteps(int steps) {
+    std::vector<int> out;
+    if (steps == 0) return out;
+    const int sign = steps < 0 ? -1 : 1;
+    for (int k = 10; k < std::abs(steps); k += 10) out.push_back(sign * k);
+    out.push_back(steps);
+    return out;
+}
+
+void QuorivistaMovieViewController::delayPersistent() {
+    for (int s : persistentDelaySteps(static_cast<int>(defaults().integerForKey(settings::kAudioDelay)))) delay(s);
+}
+
+void QuorivistaMovieViewController::delaySPUPersistent() {
+    for (int s : persistentDelaySteps(static_cast<int>(defaults().integerForKey(settings::kSubtitleDelay)))) delaySPU(s);
+}
+
+void QuorivistaMovieViewController::setPlaybackSpeed(float speed) {
+    _mediaPlayer->setRate(speed);
+    rate = speed;
+    sleepTimerView->setText(kit::localized("Playback Speed") + ":" + kit::text::format("%.1f x", speed));
+    scheduleCall("clearSpeedNotice", 5.0, [this] { sleepTimerView->setText(""); });
+}
+
+void QuorivistaMovieViewController::changeTitleForISOFile() {
+    const auto wanted = setting(settings::kSelectedISOTitle);
+    const auto titles = _mediaPlayer->titles();
+    for (std::size_t i = 0; wanted && i < titles.size(); ++i)
+        if (titles[i].name == *wanted) {
+            _mediaPlayer->setCurrentTitleIndex(static_cast<int>(i));
+            return;
+        }
+}
+
+void QuorivistaMovieViewController::changeChapterForISOFile() {
+    const auto title = setting(settings::kSelectedISOTitle);
+    const auto chapter = setting(settings::kSelectedISOChapter);
+    const auto titles = _mediaPlayer->titles();
+    for (std::size_t t = 0; title && chapter && t < titles.size(); ++t) {
+        if (titles[t].name != *title) continue;
+        const auto chapters = _mediaPlayer->chaptersForTitleIndex(static_cast<int>(t));
+        for (std::size_t c = 0; c < chapters.size(); ++c)
+            if (chapters[c].name == *chapter) {
+                _mediaPlayer->setCurrentChapterIndex(static_cast<int>(c));
+                return;
+            }
+        return;
+    }
+}
+
+bool QuorivistaMovieViewController::isQuickTimeSupport(std::string_view text) {
+    return playqueue::hasExtensionIn(text, {"mp4", "mov", "m4v", "m4r", "m4a", "mp3", "aac"});
+}
+
+bool QuorivistaMovieViewController::isQuickTimeConfig() const { return settings::isOn(settings::kQuickTimeSwitch); }
+
+void QuorivistaMovieViewController::setMediaFullScreen() {
+    auto screens = kit::Screen::screens();
+    auto screen = screens.size() > 1 ? screens[1] : kit::Screen::mainScreen();
+    auto b = screen->bounds();
+    if (b.height() == 0) return;
+    const float r = static_cast<float>(b.width() / b.height());
+    std::string crop;
+    if (r == 0.5633803f || r == 0.5625f) crop = "16:9";
+    else if (r == 0.6666667f) crop = "16:10";
+    else if (r == 0.75f) crop = "4:3";
+    else return;
+    _mediaPlayer->setVideoCropGeometry(crop);
+}
+
+void QuorivistaMovieViewController::setMediaPlayerDrawable() { _mediaPlayer->setDrawable(movieView); }
+
+// ---------------------------------------------------------------------------------------------
+// Play queue
+
+void QuorivistaMovieViewController::prepareQueue() {
+    const std::string urlText = urlValue ? urlValue->absoluteString() : std::string();
+    if (filePathValue) {
+        filename = kit::text::lastPathComponent(*filePathValue);
+        auto slash = filePathValue->rfind('/');
+        DocumentPath = slash == std::string::npos ? std::string() : filePathValue->substr(0, slash);
+        storeFilePath = filePathValue;
+        if (allMediaList.empty()) getAllMediaFiles(DocumentPath);
+        if (settings::isOn(settings::kShuffleSwitch)) playqueue::shuffle(allMediaList);
+        auto it = std::find(allMediaList.begin(), allMediaList.end(), *filePathValue);
+        currentCount = it == allMediaList.end() ? -1 : static_cast<int>(it - allMediaList.begin());
+        setFileLabel(filename);
+    } else if (!browserFile && !isNextOrPrevious) {
+        kit::Value list = defaults().arrayForKey(settings::kRecentSearchesKeyDictionary);
+        if (list.isArray()) {
+            recents = list;
+            currentCount = static_cast<int>(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i][settings::kRecentURLPath].isString() && list[i][settings::kRecentURLPath].str() == urlText) {
+                    currentCount = static_cast<int>(i);
+                    break;
+                }
+            showRecent(currentCount);
+        }
+    }
+
+    showList.clear();
+    playListShuffle.clear();
+    parseState = playqueue::playlistKind(urlText);
+    if (parseState == playqueue::kM3U) {
+        browserFile = false;
+        m3uOrDirURL = true;
+    }
+    if (parseState != playqueue::kNoPlaylist && urlValue) {
+        playlistBase = !DocumentPath.empty() ? DocumentPath
+                       : urlValue->isFileURL() ? kit::text::deletingLastPathComponent(urlValue->pathDecoded())
+                                               : std::string();
+        getShowList(*urlValue);
+        if (settings::isOn(settings::kShuffleSwitch)) {
+            playListShuffle = showList;
+            playqueue::shuffle(playListShuffle);
+        }
+    }
+    if (!showList.empty()) {
+        start_position = 0;
+        if (auto first = playqueue::entryURL(showList.front(), parseState, playlistBase)) urlValue = first;
+        addPlayListTable();
+    } else {
+        showFlag = false;
+    }
+}
+
+void QuorivistaMovieViewController::getShowList(const kit::URL& playlistURL) {
+    auto text = playqueue::readPlaylistText(playlistURL);
+    if (!text && !m3uDataString.empty()) text = m3uDataString;
+    showList = text ? playqueue::parsePlaylist(*text, parseState, playlistBase) : std::vector<ParseInfo>{};
+}
+
+void QuorivistaMovieViewController::getAllMediaFiles(const std::string& folder) {
+    playqueue::appendMediaFiles(folder, allMediaList);
+}
+
+void QuorivistaMovieViewController::addPlayListTable() {
+    if (!showTableView) return;
+    if (!showTableView->superview()) view()->addSubview(showTableView);
+    showTableView->reloadData();
+    showFlag = true;
+}
+
+void QuorivistaMovieViewController::removePlayListTable() {
+    if (showTableView) showTableView->removeFromSuperview();
+    showFlag = false;
+}
+
+void QuorivistaMovieViewController::setFileLabel(const std::string& text) {
+    if (filenameView) filenameView->setText(text);
+}
+
+void QuorivistaMovieViewController::showRecent(int index) {
+    if (!recents || index < 0 || index >= static_cast<int>(recents->size())) return;
+    const kit::Value& name = (*recents)[static_cast<std::size_t>(index)][settings::kRecentURLName];
+    if (name.isString()) setFileLabel(name.str());
+}
+
+void QuorivistaMovieViewController::setItemText(const std::shared_ptr<kit::BarButtonItem>& item,
+                                                const std::string& text) {
+    if (auto l = itemLabel(item)) l->setText(text);
+}
+
+void QuorivistaMovieViewController::resetTimeTexts() {
+    if (kit::isPad()) {
+        setItemText(currentTimeLabel, kNoTime);
+        setItemText(remainingTimeLabel, kNoTime);
+    } else {
+        nowTimeLabel->setText(kNoTime);
+        remainTimeLabel->setText(kNoTime);
+    }
+}
+
+void QuorivistaMovieViewController::applyDiscImageSetting(const std::string& path) {
+    if (kit::text::hasSuffixCaseInsensitive(path, ".iso")) {
+        _mediaPlayer->setCurrentTitleIndex(1);
+        defaults().setObject(settings::kISOFile, kit::Value("YES"));
+        defaults().setObject(settings::kSelectedISOChapter, kit::Value("Chapter 1"));
+    } else {
+        defaults().setObject(settings::kISOFile, kit::Value("NO"));
+    }
+    defaults().synchronize();
+}
+
+// Opens entry `index` of the current playlist. `viaInit` false makes RAM and CUE entries
+// straight from their URL, without the subtitle encoding and the audio check.
+void QuorivistaMovieViewController::openPlaylistEntry(std::size_t index, bool fromShuffledList, bool viaInit) {
+    auto& list = fromShuffledList && settings::isOn(settings::kShuffleSwitch) && index < playListShuffle.size()
+                     ? playListShuffle
+                     : showList;
+    if (index >= list.size()) return;
+    auto u = playqueue::entryURL(list[index], parseState, playlistBase);
+    if (!u) return;
+    const bool direct = !viaInit && (parseState == playqueue::kRAM || parseState == playqueue::kCUE);
+    openItem(direct ? engine::Media::mediaWithURL(u->absoluteString()) : initVLCMedia(*u));
+}
+
+// Reads the playlist file at `u` and starts its first entry.
+void QuorivistaMovieViewController::loadPlaylist(const kit::URL& u, bool fromShuffledList, bool viaInit) {
+    playlistBase = kit::text::deletingLastPathComponent(u.pathDecoded());
+    getShowList(u);
+    playListShuffle.clear();
+    if (settings::isOn(settings::kShuffleSwitch)) {
+        playListShuffle = showList;
+        playqueue::shuffle(playListShuffle);
+    }
+    if (showList.empty()) return;  // a playlist with no entries opens nothing
+    start_position = 0;
+    addPlayListTable();
+    openPlaylistEntry(0, fromShuffledList, viaInit);
+    if (parseState == playqueue::kCUE) {
+        const auto& first = fromShuffledList && !playListShuffle.empty() ? playListShuffle.front() : showList.front();
+        if (first.startTime > 0) _mediaPlayer->setTime(first.startTime * 1000);
+    }
+}
+
+void QuorivistaMovieViewController::openFolderFile(const std::string& path, bool viaInit, bool fromShuffledList) {
+    const auto kind = playqueue::playlistKind(path);
+    if (kind != playqueue::kNoPlaylist) {
+        parseState = kind;
+        loadPlaylist(kit::URL::fileURL(path), fromShuffledList, viaInit);
+    } else {
+        parseState = playqueue::kNoPlaylist;
+        showList.clear();
+        playListShuffle.clear();
+        openItem(initVLCMedia(kit::URL::fileURL(path)));
+    }
+    applyDiscImageSetting(path);
+    storeFilePath = path;
+    mediaSetting();
+}
+
+bool QuorivistaMovieViewController::handsOffToSecondPlayer(const std::string&) {
+    // QuickTime-type files go to the second player once it exists; until then they play here.
+    return false;
+}
+
+void QuorivistaMovieViewController::enabledPreviousOrNextButton() {
+    nextButton->setEnabled(true);
+    previousButton->setEnabled(true);
+    if (enabledButtonTimer) {
+        enabledButtonTimer->invalidate();
+        enabledButtonTimer.reset();
+    }
+}
+
+// What next and previous do first: pending calls cancelled, both buttons locked for a second,
+// the play list put away and the engine stopped with the times cleared.
+void QuorivistaMovieViewController::beginMove() {
+    kit::cancelPreviousPerformRequests(this);
+    nextButton->setEnabled(false);
+    previousButton->setEnabled(false);
+    if (enabledButtonTimer) enabledButtonTimer->invalidate();
+    enabledButtonTimer = kit::Timer::scheduled(1.0, false, [weak = kit::WeakRef<QuorivistaMovieViewController>(this)](kit::Timer&) {
+        if (auto* self = weak.get()) self->enabledPreviousOrNextButton();
+    });
+    if (showFlag) removePlayListTable();
+    _mediaPlayer->stop();
+    positionSlider->setValue(0);
+    resetTimeTexts();
+}
+
+// Opens entry `index` of the recent URLs and shows its name.
+void QuorivistaMovieViewController::openRecent(int index) {
+    const kit::Value& path = (*recents)[static_cast<std::size_t>(index)][settings::kRecentURLPath];
+    if (auto u = path.isString() ? playqueue::urlFromText(path.str()) : std::nullopt) {
+        openItem(initVLCMedia(*u));
+        mediaSetting();
+    }
+    showRecent(index);
+}
+
+void QuorivistaMovieViewController::goNext() {
+    beginMove();
+
+    const int count = static_cast<int>(allMediaList.size());
+    if (count > 0) {
+        if (playCount == count - 1 && settingOr(settings::kLoopIndex, "") != "All") {
+            dismiss();
+            return;
+        }
+        if (settings::isOn(settings::kShuffleSwitch)) playqueue::shuffle(allMediaList);
+        if (currentCount >= count - 1) currentCount = -1;
+        ++currentCount;
+        ++playCount;
+        const std::string next = allMediaList[static_cast<std::size_t>(currentCount)];
+        setFileLabel(kit::text::lastPathComponent(next));
+        if (handsOffToSecondPlayer(next)) return;
+        openFolderFile(next, true, false);
+    } else if (recents && !recents->empty()) {
+        const int n = static_cast<int>(recents->size());
+        if (currentCount >= n - 1) currentCount = -1;
+        openRecent(++currentCount);
+    }
+}
+
+void QuorivistaMovieViewController::goPrevious() {
+    beginMove();
+
+    const int count = static_cast<int>(allMediaList.size());
+    if (count > 0) {
+        if (playCount == 1 - count && settingOr(settings::kLoopIndex, "") != "All") {
+            dismiss();
+            return;
+        }
+        // A file that is not in the list (position -1) steps to the last one, like the first.
+        if (currentCount <= 0) currentCount = count;
+        --currentCount;
+        --playCount;
+        if (settings::isOn(settings::kShuffleSwitch)) playqueue::shuffle(allMediaList);
+        const std::string previous = allMediaList[static_cast<std::size_t>(currentCount)];
+        setFileLabel(kit::text::lastPathComponent(previous));
+        if (handsOffToSecondPlayer(previous)) return;
+        openFolderFile(previous, false, false);
+    } else if (recents && !recents->empty()) {
+        const int n = static_cast<int>(recents->size());
+        if (currentCount <= 0 || currentCount > n) currentCount = n;
+        openRecent(--currentCount);
+    }
+}
+
+void QuorivistaMovieViewController::dismiss() {
+    if (appCallBackValue) {
+        auto target = kit::URL::parse(*appCallBackValue);
+        appCallBackValue.reset();
+        if (target) app().openURL(target->absoluteString());
+    }
+    app().setStatusBarHidden(false, kit::StatusBarAnimation::None);
+    app().setStatusBarStyle(kit::StatusBarStyle::LightContent, false);
+    auto* nav = navigationController();
+    if (!nav) return;
+    nav->setNavigationBarHidden(false, false);
+    // Only while this screen is on top: a second dismissal must not take the list below away.
+    if (nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
+}
+
+// The end of an item, as the engine reports it.
+void QuorivistaMovieViewController::itemEnded() {
+    if (browserFile) return;  // a browser item stays stopped on its screen
+
+    // The next entry of the playlist. A CUE sheet's tracks all lie in the one file that has just
+    // played to its end, so the sheet is done.
+    if (!showList.empty() && start_position < static_cast<int>(showList.size()) - 1 &&
+        parseState <= playqueue::kRAM && parseState != playqueue::kCUE) {
+        ++start_position;
+        _mediaPlayer->stop();
+        openPlaylistEntry(static_cast<std::size_t>(start_position), true, true);
+        showTableView->reloadData();
+        mediaSetting();
+        return;
+    }
+
+    const std::string loop = settingOr(settings::kLoopIndex, "");
+    const int count = static_cast<int>(allMediaList.size());
+    auto replayCurrent = [this] {
+        auto media = _mediaPlayer->media();
+        if (!media) return;
+        auto u = kit::URL::parse(media->url());
+        _mediaPlayer->stop();
+        if (u) openItem(initVLCMedia(*u));
+        mediaSetting();
+    };
+    if (loop == "One") {
+        if (count > 0 && currentCount >= 0 && currentCount < count) {
+            _mediaPlayer->stop();
+            openFolderFile(allMediaList[static_cast<std::size_t>(currentCount)], true, false);
+        } else {
+            replayCurrent();
+        }
+        return;
+    }
+    if (loop == "Once" || loop == "All") {
+        if (count == 0) {
+            // Without a folder there is nothing to move on to: "All" repeats, "Once" is done.
+            if (loop == "Once") {
+                dismiss();
+            } else if (!showList.empty() && parseState != playqueue::kCUE) {
+                start_position = 0;
+                _mediaPlayer->stop();
+                openPlaylistEntry(0, true, true);
+                showTableView->reloadData();
+                mediaSetting();
+            } else {
+                replayCurrent();
+            }
+            return;
+        }
+        if (showFlag) removePlayListTable();
+        if (++currentCount >= count) currentCount = 0;
+        const std::string next = allMediaList[static_cast<std::size_t>(currentCount)];
+        if (handsOffToSecondPlayer(next)) return;
+        if (loop == "Once" && filePathValue && next == *filePathValue) {
+            dismiss();
+            return;
+        }
+        setFileLabel(kit::text::lastPathComponent(next));
+        openFolderFile(next, false, true);
+        return;
+    }
+    dismiss();
+}
+
+void QuorivistaMovieViewController::mediaPlayerStateChanged(engine::MediaPlayer& player) {
+    if (settings::isOn(settings::kAudioDelaySet)) {
+        if (defaults().hasKey(settings::kAudioDelay)) scheduleCall("delayPersistent", 2.0, [this] { delayPersistent(); });
+    } else {
+        defaults().setObject(settings::kAudioDelay, kit::Value("0"));
+    }
+    if (settings::isOn(settings::kSubtitleDelaySet)) {
+        if (defaults().hasKey(settings::kSubtitleDelay))
+            scheduleCall("delaySPUPersistent", 2.0, [this] { delaySPUPersistent(); });
+    } else {
+        defaults().setObject(settings::kSubtitleDelay, kit::Value("0"));
+    }
+
+    using State = engine::MediaPlayerState;
+    const State state = player.state();
+    const bool stopped = state == State::Paused || state == State::Stopped || state == State::Ended || state == State::Error;
+    app().setIdleTimerDisabled(state == State::Playing || state == State::Buffering);
+    playPauseButton->setImage(kit::Image::imageNamed(stopped ? "Play.png" : "Pause.png"));
+    if (!stopped) return;
+    if (remoteCtrl) _mediaPlayer->stop();
+    if (state == State::Ended) {
+        itemFinished = true;
+        itemEnded();
+    }
+}
+
+void QuorivistaMovieViewController::mediaPlayerTimeChanged(engine::MediaPlayer& player) {
+    positionSlider->setValue(player.position());
+    const std::string remaining = player.remainingTime().stringValue();
+    const std::string elapsed = player.time().stringValue();
+    if (kit::isPad()) {
+        setItemText(remainingTimeLabel, remaining);
+        setItemText(currentTimeLabel, elapsed);
+    } else {
+        remainTimeLabel->setText(kit::isPortrait(currentOrientation()) ? elapsed : remaining);
+        nowTimeLabel->setText(elapsed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resume and bookmarks
+
+void QuorivistaMovieViewController::storeMediaPosition() {
+    auto key = ResumeTable::resumeKey(browserFile, urlValue, storeFilePath);
+    if (!key) return;
+    // An item the engine has played to its end is finished, whatever position it reports last.
+    const float position = itemFinished ? 1.0f : _mediaPlayer->position();
+    ResumeTable::store(*key, position);
+}
+
+float QuorivistaMovieViewController::getMediaPosition() {
+    auto key = ResumeTable::resumeKey(browserFile, urlValue, storeFilePath);
+    return key ? ResumeTable::fractionToResume(*key) : 0;
+}
+
+void QuorivistaMovieViewController::addBookmarkButtonPressed() {
+    if (!storeFilePath) return;
+    BookmarkTable::add(*storeFilePath, _mediaPlayer->time().value.value_or(0));
+    scheduleCall("bookmarkNotice", 0.5, [] { kit::Toast::showText(kit::localized("Added to Bookmark")); });
+}
+
+void QuorivistaMovieViewController::playMovieUseBookmark(std::int64_t milliseconds) {
+    _mediaPlayer->setTime(milliseconds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The play-list table
+
+int QuorivistaMovieViewController::tableViewNumberOfRowsInSection(kit::TableView&, int) {
+    return static_cast<int>(showList.size());
+}
+
+std::shared_ptr<kit::TableViewCell> QuorivistaMovieViewController::tableViewCellForRowAtIndexPath(kit::TableView& table,
+                                                                                                kit::IndexPath ip) {
+    static const std::string kIdentifier = "MyIdentifier";
+    auto cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
+    if (!cell) {
+        cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Value1, kIdentifier);
+        cell->textLabel()->setFont(kit::Font::systemFontOfSize(12));
+        cell->textLabel()->setTextColor(kit::Color::whiteColor());
+        cell->setAccessoryType(kit::TableViewCellAccessoryType::DisclosureIndicator);
+        cell->setBackgroundColor(kit::Color::clearColor());
+    }
+    std::string text;
+    if (ip.row >= 0 && ip.row < static_cast<int>(showList.size())) {
+        const ParseInfo& entry = showList[static_cast<std::size_t>(ip.row)];
+        if (parseState == playqueue::kCUE) {
+            text = entry.Title;
+        } else if (parseState != playqueue::kNoPlaylist) {
+            if (kit::text::characterCount(entry.Title) >= 2) text = entry.Title;
+            else if (playqueue::hasScheme(entry.origURL)) text = entry.origURL;
+            else text = kit::text::lastPathComponent(entry.origURL);
+        }
+    }
+    cell->textLabel()->setText(text);
+    return cell;
 }

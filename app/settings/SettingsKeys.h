@@ -98,6 +98,10 @@ inline constexpr std::string_view kNfsAutoServersSwitchValue = "nfsAutoServersSw
 // Others.
 inline constexpr std::string_view kHUDDisappearTime = "HUDDisappearTime";
 inline constexpr std::string_view kRememberTimeDict = "RememberTimeDict";
+inline constexpr std::string_view kBookmarkDict = "BookmarkDict";
+inline constexpr std::string_view kISOFile = "ISOFile";
+inline constexpr std::string_view kSelectedISOTitle = "selectedISOTitle";
+inline constexpr std::string_view kSelectedISOChapter = "selectedISOChapter";
 inline constexpr std::string_view kAudioDelay = "AudioDelay";
 inline constexpr std::string_view kSubtitleDelay = "Subtitle Delay";
 inline constexpr std::string_view kVLCParams = "VLCParams";

@@ -13,6 +13,7 @@
 #include "app/cloud/DropboxTableViewController.h"
 #include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
+#include "app/player/ResumeTable.h"
 #include "app/servers/ConvertHttp.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsKeys.h"
@@ -326,19 +327,8 @@ void QuorivistaAppDelegate::applicationDidEnterBackground(kit::Application&) {
             engine->stop();
         }
         // The resume key: the file name of a local item, the URL without credentials of a browsed one.
-        std::optional<std::string> key;
-        if (player->isBrowserFile()) {
-            if (player->url()) key = player->url()->withoutCredentials();
-        } else if (player->filePath()) {
-            key = kit::text::lastPathComponent(*player->filePath());
-        }
-        if (key && !key->empty()) {
-            auto table = defaults().dictionaryForKey(settings::kRememberTimeDict);
-            if (table.isNull()) table = kit::Value::dictionary();
-            table[*key] = kit::Value(static_cast<double>(position));
-            defaults().setObject(settings::kRememberTimeDict, table);
-            defaults().synchronize();
-        }
+        if (auto key = ResumeTable::resumeKey(player->isBrowserFile(), player->url(), player->filePath()))
+            ResumeTable::store(*key, position);
         engine->stop();
         return;
     }

@@ -14,6 +14,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Slider.h"
+#include "tests/support/HttpFolderServer.h"
 #include "tests/support/MediaFiles.h"
 #include "tests/support/TestApp.h"
 
@@ -24,17 +25,16 @@ namespace fs = std::filesystem;
 kit::UserDefaults& store() { return kit::UserDefaults::standardUserDefaults(); }
 kit::Application& application() { return kit::Application::sharedApplication(); }
 
-// An engine player screen on top of the stack, playing the file.
-std::shared_ptr<QuorivistaMovieViewController> pushPlaying(qvtest::TestApp& t, const std::string& file,
+// An engine player screen on top of the stack, handed `url` (and what else `handOver` sets) as a
+// source hands it over, and playing.
+std::shared_ptr<QuorivistaMovieViewController> pushPlaying(qvtest::TestApp& t, const std::string& url,
                                                            const std::function<void(QuorivistaMovieViewController&)>& handOver) {
     auto player = std::make_shared<QuorivistaMovieViewController>();
+    player->setUrl(kit::URL::parse(url));
     handOver(*player);
-    player->_mediaPlayer = std::make_unique<engine::MediaPlayer>();
-    player->_mediaPlayer->setMedia(engine::Media::mediaWithPath(file));
     t.delegate().navigationController->pushViewController(player, false);
     t.driver().settle();
     auto& engine = *player->_mediaPlayer;
-    engine.play();
     EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return engine.isPlaying() && engine.position() > 0.05f; }, 20));
     return player;
 }
@@ -155,7 +155,8 @@ TEST(LifeCycle, EnginePlayerInTheBackground) {
         store().setObject("Background Audio", backgroundAudio);
         std::string file = DocumentDirectory::privateRoot() + "/Clip One.mp4";
         qvtest::makeMedia(file, "mp4", {.seconds = 6});
-        auto player = pushPlaying(t, file, [&](QuorivistaMovieViewController& p) { p.setFilePath(file); });
+        auto player = pushPlaying(t, kit::URL::fileURL(file).absoluteString(),
+                                  [&](QuorivistaMovieViewController& p) { p.setFilePath(file); });
         auto& engine = *player->_mediaPlayer;
         ASSERT_TRUE(engine.isPlaying());
 
@@ -184,18 +185,19 @@ TEST(LifeCycle, BrowsedItemIsRememberedWithoutCredentials) {
     t.launch();
     store().setObject("Background Audio", "NO");
     qvtest::TempDir media;
-    std::string file = media / "remote.mp4";
-    qvtest::makeMedia(file, "mp4", {.seconds = 6});
-    // Read from a local copy, remembered under its URL.
-    auto player = pushPlaying(t, file, [](QuorivistaMovieViewController& p) {
+    // Matroska: the test server answers no ranges, and an MP4 may need them.
+    qvtest::makeMedia(media / "remote.mkv", "mkv", {.seconds = 6});
+    qvtest::HttpFolderServer server(media.path());
+    ASSERT_NE(server.port(), 0) << server.banner();
+    const std::string address = "127.0.0.1:" + std::to_string(server.port()) + "/remote.mkv";
+    auto player = pushPlaying(t, "http://joe:secret@" + address, [](QuorivistaMovieViewController& p) {
         p.setIsBrowserFile(true);
-        p.setUrl(kit::URL::parse("smb://joe:secret@nas/share/remote.mp4"));
     });
     auto& engine = *player->_mediaPlayer;
     ASSERT_TRUE(engine.isPlaying());
     application().moveToBackground();
     auto table = store().dictionaryForKey("RememberTimeDict");
-    EXPECT_TRUE(table.contains("smb://nas/share/remote.mp4")) << table.debugDescription();
+    EXPECT_TRUE(table.contains("http://" + address)) << table.debugDescription();
     EXPECT_EQ(table.debugDescription().find("secret"), std::string::npos);
     engine.stop();
 }

@@ -32,14 +32,15 @@ bool open(qvtest::TestApp& t, const std::string& url) {
 TEST(OpenURL, StreamAddressPlaysAndTheCallBackOpensWhenThePlayerLeaves) {
     qvtest::TestApp t;
     t.launch();
-    EXPECT_TRUE(open(t, "quorivista://http://host/a.mp4?x=1&appCallback=other://done&y=2"));
+    // Addresses on this machine where nothing answers: the player really opens them.
+    EXPECT_TRUE(open(t, "quorivista://http://127.0.0.1:9/a.mp4?x=1&appCallback=other://done&y=2"));
     auto* player = topPlayer(t);
     ASSERT_TRUE(player);
-    EXPECT_EQ(player->url()->absoluteString(), "http://host/a.mp4?x=1&&y=2");
+    EXPECT_EQ(player->url()->absoluteString(), "http://127.0.0.1:9/a.mp4?x=1&&y=2");
     EXPECT_EQ(player->filePath(), std::nullopt);
     EXPECT_EQ(player->appCallBack(), Opt("other://done"));
     EXPECT_TRUE(t.opened.empty());  // not when playback ends, when the screen goes
-    t.driver().tapBackButton();
+    t.driver().tapBarItem("Done");
     EXPECT_EQ(t.opened, std::vector<std::string>{"other://done"});
     EXPECT_TRUE(dynamic_cast<QuorivistaMovieTableViewController*>(t.delegate().navigationController->topViewController().get()));
 }
@@ -47,10 +48,10 @@ TEST(OpenURL, StreamAddressPlaysAndTheCallBackOpensWhenThePlayerLeaves) {
 TEST(OpenURL, ANewURLReplacesThePlayerOnTop) {
     qvtest::TestApp t;
     auto& app = t.launch();
-    open(t, "quorivista://rtsp://cam.local/live");
-    open(t, "quorivista://http://host/b.mp4");
+    open(t, "quorivista://rtsp://127.0.0.1:9/live");
+    open(t, "quorivista://http://127.0.0.1:9/b.mp4");
     EXPECT_EQ(app.navigationController->viewControllers().size(), 2u);
-    EXPECT_EQ(topPlayer(t)->url()->absoluteString(), "http://host/b.mp4");
+    EXPECT_EQ(topPlayer(t)->url()->absoluteString(), "http://127.0.0.1:9/b.mp4");
     // Nothing to play: the player on top goes all the same.
     EXPECT_TRUE(open(t, "quorivista://"));
     EXPECT_EQ(app.navigationController->viewControllers().size(), 1u);
