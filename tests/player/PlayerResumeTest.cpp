@@ -54,7 +54,8 @@ TEST(PlayerResume, ALocalItemStartsWhereItWasLeft) {
         SCOPED_TRACE(c.name);
         PlayerHarness h;
         const std::string dir = h.documents() + "/Films";
-        playertest::makeClips(dir, {"movie.mkv"}, 5.0);
+        // Long enough that a loaded machine cannot carry a fresh start past the threshold.
+        playertest::makeClips(dir, {"movie.mkv"}, 20.0);
         defaults().setObject(settings::kRememberTimeDict, kit::Value::dictionary({{"movie.mkv", c.stored}}));
         defaults().setObject(settings::kStartPlaying, kit::Value(c.startPlaying));
         openLocal(h, dir + "/movie.mkv");
@@ -196,8 +197,9 @@ TEST(PlayerAudioCheck, AnUnsupportedSelectedTrackStopsPlayback) {
         PlayerHarness h;
         const std::string path = h.documents() + "/two-tracks.mkv";
         std::string out;
-        ASSERT_EQ(qvtest::run("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=black:s=160x90:d=4 "
-                              "-f lavfi -i sine=f=440:d=4 -f lavfi -i sine=f=880:d=4 -map 0:v -map 1:a -map 2:a "
+        // Long enough to still be playing after the wait below on a loaded machine.
+        ASSERT_EQ(qvtest::run("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=black:s=160x90:d=20 "
+                              "-f lavfi -i sine=f=440:d=20 -f lavfi -i sine=f=880:d=20 -map 0:v -map 1:a -map 2:a "
                               "-c:v libx264 -preset ultrafast -c:a:0 aac -c:a:1 eac3 '" + path + "' 2>&1",
                               &out),
                   0)
