@@ -8,6 +8,8 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -265,11 +267,29 @@ Converter strictConverter(std::string_view charset) {
     ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     return c;
 }
+
+// The C library's converters, for the few charsets ICU does not carry (ISO-8859-16, VISCII).
+// Strict as the ICU path: bytes that are not valid in the charset give nothing.
+std::optional<std::string> iconvToUTF8(std::string_view bytes, std::string_view charset) {
+    iconv_t cd = iconv_open("UTF-8", std::string(charset).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(bytes.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) &&
+                    iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
 }  // namespace
 
 std::optional<std::string> convertToUTF8(std::string_view bytes, std::string_view charset) {
     auto c = strictConverter(charset);
-    if (!c) return std::nullopt;
+    if (!c) return iconvToUTF8(bytes, charset);
     if (bytes.empty()) return std::string();
     std::vector<UChar> u(bytes.size() * 2 + 16);
     UErrorCode err = U_ZERO_ERROR;

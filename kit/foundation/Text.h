@@ -42,7 +42,8 @@ int compareCaseInsensitive(std::string_view a, std::string_view b);  // not loca
 bool isValidUTF8(std::string_view s);
 std::string toNFC(std::string_view utf8);
 // Converts bytes in a named character set (ICU names: "windows-1252", "Shift_JIS", "UTF-16LE",
-// "GB18030"...) to UTF-8; nothing when the set is unknown or the bytes are not valid in it.
+// "GB18030"...; the C library's names for the few that ICU lacks, such as "ISO-8859-16" and
+// "VISCII") to UTF-8; nothing when the set is unknown or the bytes are not valid in it.
 std::optional<std::string> convertToUTF8(std::string_view bytes, std::string_view charset);
 std::optional<std::string> convertFromUTF8(std::string_view utf8, std::string_view charset);
 // Number of characters (Unicode code points) of a UTF-8 text.

@@ -484,6 +484,8 @@ void Player::removeTimeObserver(const TimeObserver& token) {
     std::erase(d->observers, token);
 }
 
+std::size_t Player::timeObserverCount() const { return d->observers.size(); }
+
 void Player::addCurrentItemObserver(const void* owner, std::function<void(const std::shared_ptr<PlayerItem>&)> fn,
                                     bool initial) {
     if (initial) fn(d->item);

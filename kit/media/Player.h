@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ public:
     TimeObserver addPeriodicTimeObserverForIntervalQueueUsingBlock(MediaTime interval, const void* queue,
                                                                    std::function<void(MediaTime)> block);
     void removeTimeObserver(const TimeObserver& observer);
+    std::size_t timeObserverCount() const;  // observers added and not removed (tests)
     static constexpr double kMinimumObserverInterval = 0.01;
 
     void setClosedCaptionDisplayEnabled(bool enabled) { closedCaptions = enabled; }

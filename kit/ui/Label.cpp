@@ -69,24 +69,41 @@ Size Label::sizeThatFits(Size size) const {
 
 void Label::drawRect(const Rect&, GraphicsContext& ctx) {
     if (textValue.empty()) return;
-    Rect b = bounds();
+    ctx.saveGState();
+    ctx.setTextDrawingMode(TextDrawingMode::Fill);
+    drawTextInRect(bounds(), ctx);
+    ctx.restoreGState();
+}
+
+Font Label::fittedFont(double width) const {
     Font f = fontValue;
-    if (adjusts && lines == 1 && b.width() > 0) {
+    if (adjusts && lines == 1 && width > 0) {
         double minSize = minScale > 0 ? f.pointSize() * minScale : (minFontSize > 0 ? minFontSize : f.pointSize() / 2);
-        while (f.pointSize() > minSize && f.sizeOfText(textValue).width > b.width()) f = f.fontWithSize(f.pointSize() - 0.5);
+        while (f.pointSize() > minSize && f.sizeOfText(textValue).width > width) f = f.fontWithSize(f.pointSize() - 0.5);
     }
+    return f;
+}
+
+void Label::drawTextInRect(const Rect& rect, GraphicsContext& ctx) {
+    Color c = highlighted && highlightColor ? *highlightColor : color;
+    if (!enabled) c = c.colorWithAlphaComponent(c.a() * 0.5);
+    drawTextInRectWithColor(rect, ctx, c);
+}
+
+void Label::drawTextInRectWithColor(const Rect& b, GraphicsContext& ctx, const Color& c) {
+    if (textValue.empty()) return;
+    const Font f = fittedFont(b.width());
     double h = f.sizeOfText(textValue, lines == 1 ? 0 : b.width()).height;
     if (lines > 0) h = std::min(h, f.lineHeight() * lines);
     Rect r(b.x(), b.y() + std::max(0.0, (b.height() - h) / 2), b.width(), std::min(h, b.height()));
     ctx.saveGState();
     if (shadow) {
         ctx.setFillColor(*shadow);
+        ctx.setStrokeColor(*shadow);
         ctx.drawTextInRect(textValue, r.offsetBy(shadowOff.width, shadowOff.height), f, alignment, lineBreak, lines);
     }
-    Color c = highlighted && highlightColor ? *highlightColor : color;
-    if (!enabled) c = c.colorWithAlphaComponent(c.a() * 0.5);
     ctx.setFillColor(c);
-    ctx.setTextDrawingMode(TextDrawingMode::Fill);
+    ctx.setStrokeColor(c);
     ctx.drawTextInRect(textValue, r, f, alignment, lineBreak, lines);
     ctx.restoreGState();
 }

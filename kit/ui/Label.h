@@ -44,8 +44,17 @@ public:
     Size sizeThatFits(Size size) const override;
     bool drawsContent() const override { return true; }
     void drawRect(const Rect& rect, GraphicsContext& context) override;
+    // Draws the text inside the rectangle (centred vertically) in the context's current text
+    // drawing mode: the toolkit's override point for labels that draw their text differently.
+    virtual void drawTextInRect(const Rect& rect, GraphicsContext& context);
+
+protected:
+    // The same with a colour of the caller's, for both filling and stroking the glyphs.
+    void drawTextInRectWithColor(const Rect& rect, GraphicsContext& context, const Color& color);
 
 private:
+    Font fittedFont(double width) const;
+
     std::string textValue;
     Font fontValue = Font::systemFontOfSize(17);
     Color color = Color::blackColor();
