@@ -115,12 +115,15 @@ bool isIndexString(std::string_view s) {
 }
 
 std::vector<Cue> parseString(std::string_view text) {
+    // The lines, blank ones kept: a number is a cue's number only right above its time line.
     std::vector<std::string_view> lines;
-    Range rest{0, text.size()};
-    while (rest.length > 0) {
-        Range token = tokenRangeForDelimiterSet(text, kLineDelimiters, rest);
-        std::string_view line = trimmed(text.substr(token.location, token.length));
-        if (!line.empty()) lines.push_back(line);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find_first_of(kLineDelimiters, pos);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(trimmed(text.substr(pos, end - pos)));
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
     }
 
     std::vector<Cue> cues;
@@ -135,7 +138,7 @@ std::vector<Cue> parseString(std::string_view text) {
         // A number right before a time line is that cue's number, not text of the one before.
         double b = 0, e = 0;
         if (isIndexString(lines[i]) && i + 1 < lines.size() && parse_TIMES(lines[i + 1], b, e)) continue;
-        if (!current) continue;  // text before the first time line belongs to no cue
+        if (lines[i].empty() || !current) continue;  // text before the first time line belongs to no cue
         if (!current->text.empty()) current->text += ' ';
         current->text += lines[i];
     }

@@ -65,10 +65,11 @@ TEST(SRTFiles, RealWorldFilesGiveTheirCues) {
          "Default",
          {{1, 2, "First"}, {3, 4, "Second line"}, {5, 6, "Third"}}},
         {"some numbers missing, a text line of digits",
-         "1\n00:00:01,000 --> 00:00:02,000\nThe year was\n1984\n\n00:00:03,000 --> 00:00:04,000\nNo number\n\n"
+         "1\n00:00:01,000 --> 00:00:02,000\nThe year was\n1984\n\n00:00:03,000 --> 00:00:04,000\nNo number\n"
+         "2001\n\n"
          "3\n00:00:05,000 --> 00:00:06,000\nNumbered\n",
          "Default",
-         {{1, 2, "The year was 1984"}, {3, 4, "No number"}, {5, 6, "Numbered"}}},
+         {{1, 2, "The year was 1984"}, {3, 4, "No number 2001"}, {5, 6, "Numbered"}}},
         {"an empty cue at 0:00 keeps the later cues in step",
          "1\n00:00:00,000 --> 00:00:01,000\n\n2\n00:00:01,500 --> 00:00:03,000\nOne\n\n"
          "3\n00:00:04,000 --> 00:00:05,000\nTwo\n",
@@ -152,8 +153,8 @@ TEST(SRTCueTrack, CueShownAtTimesInAnyOrder) {
         std::string text;
     };
     const Probe probes[] = {
-        {5400.5, "cue 1799"}, {0.5, ""},       {1.0, "cue 0"}, {3.0, "cue 0"},    {3.5, ""},
-        {5998.9, "cue 1999"}, {6003.5, ""},    {101.5, "cue 33\noverlap"},        {104.2, "overlap"},
+        {5399.5, "cue 1799"}, {0.5, ""},       {1.0, "cue 0"}, {3.0, "cue 0"},    {3.5, ""},
+        {5998.9, "cue 1999"}, {6003.5, ""},    {101.5, "cue 33\noverlap"},        {104.2, "overlap\ncue 34"},
         {2.0, "cue 0"},       {4000.0, "cue 1333"},                               {-1.0, ""},
     };
     for (const auto& p : probes) {

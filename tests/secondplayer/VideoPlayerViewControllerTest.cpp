@@ -83,8 +83,7 @@ TEST_F(MediaSide, RejectedFilesAreReportedForTheHandOff) {
 
     recorder.calls.clear();
     vc->setURL(kit::URL::fileURL(dir / "missing.mp4"));
-    waitFor([&] { return !recorder.calls.empty(); });
-    kit::RunLoop::main().runFor(0.3);
+    kit::RunLoop::main().runFor(2.0);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_FALSE(vc->player);
 }
