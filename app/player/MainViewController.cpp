@@ -648,7 +648,7 @@ void MainViewController::playerItemDidReachEnd(const kit::Notification& n) {
         player->play();
     } else if (loop == "Once") {
         if (currentCount + 1 >= static_cast<std::int64_t>(allMediaList.size())) {
-            if (startPlayingWhereLeftOff || setting(settings::kStartPlaying).value_or("") == "Where Left Off") {
+            if (startPlayingWhereLeftOff) {
                 kit::Value table = defaults().dictionaryForKey(settings::kRememberTimeDict);
                 if (table.isDictionary() && resumeKey()) {
                     table.erase(*resumeKey());
