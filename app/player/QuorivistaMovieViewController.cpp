@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/player/BookmarkTable.h"
+#include "app/player/MainViewController.h"
 #include "app/player/PlayQueue.h"
 #include "app/player/ResumeTable.h"
 #include "app/settings/SettingsKeys.h"
@@ -955,9 +956,30 @@ void QuorivistaMovieViewController::openFolderFile(const std::string& path, bool
     mediaSetting();
 }
 
-bool QuorivistaMovieViewController::handsOffToSecondPlayer(const std::string&) {
-    // QuickTime-type files go to the second player once it exists; until then they play here.
-    return false;
+// QuickTime-type files go to the second player, unless the platform movie player takes them or
+// "AVPlayer" holds another value than "YES": touches stop, the engine pauses and 1.5 s later the
+// second player replaces this screen.
+bool QuorivistaMovieViewController::handsOffToSecondPlayer(const std::string& path) {
+    if (!isQuickTimeSupport(path) || isQuickTimeConfig()) return false;
+    if (settingOr(settings::kAVPlayer, "YES") != "YES") return false;
+    movieView->setUserInteractionEnabled(false);
+    if (_mediaPlayer && _mediaPlayer->isPlaying()) _mediaPlayer->pause();
+    scheduleCall("playAnother", 1.5, [this, path] { playAnother(path); });
+    return true;
+}
+
+// The second player takes the file with this screen's queue, as reached by next or previous.
+void QuorivistaMovieViewController::playAnother(const std::string& path) {
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto self = kit::shared(this);  // alive until the exchange is done
+    auto second = std::make_shared<MainViewController>();
+    second->setFilePath(path);
+    second->setIsNextOrPrevious(true);
+    second->setAllMediaList(allMediaList);
+    second->setCastDisplay(false);  // no Cast session to hand on
+    nav->popViewControllerAnimated(false);
+    nav->pushViewController(second, true);
 }
 
 void QuorivistaMovieViewController::enabledPreviousOrNextButton() {

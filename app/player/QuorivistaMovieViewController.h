@@ -230,6 +230,7 @@ private:
     void beginMove();
     // Whether the file goes to the second player instead of playing here; it then leaves.
     bool handsOffToSecondPlayer(const std::string& path);
+    void playAnother(const std::string& path);
     bool lockCoverIsUp() const;
     void scheduleCall(const std::string& key, double seconds, std::function<void()> fn);
     static void setItemText(const std::shared_ptr<kit::BarButtonItem>& item, const std::string& text);

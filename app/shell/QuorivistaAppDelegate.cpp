@@ -287,8 +287,7 @@ void QuorivistaAppDelegate::closeProbeSocket(int fd) {
 void QuorivistaAppDelegate::applicationWillResignActive(kit::Application&) {
     if (auto second = topOfStack<MainViewController>(navigationController)) {
         isInterrupted = true;
-        auto& pvc = second->myPlayerViewController;
-        if (pvc.playerView) pvc.playerView->setPlayer(pvc.player);
+        if (auto& pvc = second->myPlayerViewController; pvc && pvc->playerView) pvc->playerView->setPlayer(pvc->player);
     }
     startBackgroundTask();
 }
@@ -334,8 +333,9 @@ void QuorivistaAppDelegate::applicationDidEnterBackground(kit::Application&) {
     }
     if (auto second = topOfStack<MainViewController>(navigationController)) {
         auto& pvc = second->myPlayerViewController;
-        if (pvc.playerView) pvc.playerView->setPlayer(nullptr);
-        if (!settings::isOn(settings::kBackgroundAudio) && pvc.player) pvc.player->pause();
+        if (!pvc) return;
+        if (pvc->playerView) pvc->playerView->setPlayer(nullptr);
+        if (!settings::isOn(settings::kBackgroundAudio) && pvc->player) pvc->player->pause();
     }
 }
 
@@ -369,8 +369,9 @@ void QuorivistaAppDelegate::applicationWillEnterForeground(kit::Application& app
     }
     if (auto second = topOfStack<MainViewController>(navigationController)) {
         auto& pvc = second->myPlayerViewController;
-        if (pvc.playerView) pvc.playerView->setPlayer(pvc.player);
-        if (pvc.player) second->isPlaying ? pvc.player->play() : pvc.player->pause();
+        if (!pvc) return;
+        if (pvc->playerView) pvc->playerView->setPlayer(pvc->player);
+        if (pvc->player) second->isPlaying ? pvc->player->play() : pvc->player->pause();
     }
 }
 
@@ -379,8 +380,8 @@ void QuorivistaAppDelegate::applicationDidBecomeActive(kit::Application&) {
     if (auto second = topOfStack<MainViewController>(navigationController); second && isInterrupted) {
         isInterrupted = false;
         auto& pvc = second->myPlayerViewController;
-        if (pvc.playerView) pvc.playerView->setPlayer(pvc.player);
-        if (pvc.player) pvc.player->play();
+        if (pvc && pvc->playerView) pvc->playerView->setPlayer(pvc->player);
+        if (pvc && pvc->player) pvc->player->play();
     }
     // Whatever reached the other root while the app was away joins the current one.
     DocumentDirectory::moveFilesFromTo(DocumentDirectory::olderPrivateFolder(), DocumentDirectory::privateRoot());

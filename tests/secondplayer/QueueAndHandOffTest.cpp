@@ -10,6 +10,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/VideoView.h"
 #include "tests/secondplayer/SecondPlayerHarness.h"
 
 using secondtest::SecondPlayerTest;
@@ -178,4 +179,60 @@ TEST_F(SecondPlayerHandOff, M3UPlaylists) {
     open(F + "/local.m3u");
     ASSERT_TRUE(waitFor([&] { return enginePlayer(top()) != nullptr; }, 20));
     EXPECT_EQ(enginePlayer(top())->filePath().value_or(""), F + "/local.m3u");
+}
+
+// The engine player hands a QuickTime-type file of its queue to the second player 1.5 s after
+// the move, with its queue, and the second player hands the next Matroska file back: the two
+// screens take turns along one queue. With "AVPlayer" other than "YES", or with the platform
+// movie player chosen, the engine player plays the file itself.
+TEST_F(SecondPlayerHandOff, EnginePlayerHandsQuickTimeFilesOver) {
+    const std::string A = docs + "/T";
+    makeClips({A + "/a.mkv", A + "/b.mp4"}, 3.0);
+    const std::vector<std::string> queue{A + "/a.mkv", A + "/b.mp4"};
+    struct Case {
+        const char* avPlayer;   // nullptr: unset
+        const char* quickTime;  // nullptr: unset
+        bool handsOver;
+    };
+    for (const auto& c : {Case{nullptr, nullptr, true}, Case{"YES", "NO", true}, Case{"NO", nullptr, false},
+                          Case{nullptr, "YES", false}}) {
+        SCOPED_TRACE(std::string("AVPlayer ") + (c.avPlayer ? c.avPlayer : "unset") + ", QuickTime Switch " +
+                     (c.quickTime ? c.quickTime : "unset"));
+        for (auto [key, value] : {std::pair{settings::kAVPlayer, c.avPlayer}, std::pair{settings::kQuickTimeSwitch, c.quickTime}})
+            value ? set(key, value) : defaults().removeObjectForKey(key);
+
+        auto engine = std::make_shared<QuorivistaMovieViewController>();
+        engine->setUrl(kit::URL::fileURL(queue[0]));
+        engine->setFilePath(queue[0]);
+        nav->pushViewController(engine, true);
+        env.driver().settle();
+        ASSERT_TRUE(waitFor([&] { return engine->_mediaPlayer && engine->_mediaPlayer->isPlaying(); }));
+        engine->goNext();
+        env.driver().settle();
+        EXPECT_EQ(top(), engine.get());
+        if (!c.handsOver) {
+            kit::RunLoop::main().runFor(2.0);
+            EXPECT_EQ(top(), engine.get());
+            EXPECT_EQ(engine->_mediaPlayer->media()->url(), kit::URL::fileURL(queue[1]).absoluteString());
+        } else {
+            EXPECT_FALSE(engine->movieView->isUserInteractionEnabled()) << "touches stop while the hand-off waits";
+            ASSERT_TRUE(waitFor([&] { return dynamic_cast<MainViewController*>(top()) != nullptr; }, 5));
+            second = std::dynamic_pointer_cast<MainViewController>(nav->topViewController());
+            EXPECT_EQ(nav->viewControllers().size(), 2u) << "the engine player left the stack";
+            EXPECT_EQ(second->filePath().value_or(""), queue[1]);
+            EXPECT_EQ(second->allMediaList, queue) << "the engine player's queue goes along";
+            EXPECT_EQ(second->currentCount, 1);
+            ASSERT_TRUE(waitUntilPlaying(queue[1]));
+            ASSERT_TRUE(waitFor([&] { return second->nextButton->isEnabled(); }, 3));
+            second->goNext();
+            env.driver().settle();
+            auto* back = enginePlayer(top());
+            ASSERT_NE(back, nullptr) << "the Matroska file goes back to the engine player";
+            EXPECT_EQ(back->filePath().value_or(""), queue[0]);
+            EXPECT_EQ(back->allMediaList, queue);
+        }
+        nav->popToRootViewControllerAnimated(false);
+        env.driver().settle();
+        second.reset();
+    }
 }

@@ -214,20 +214,21 @@ TEST(LifeCycle, SecondPlayerInTheBackground) {
         std::string file = DocumentDirectory::privateRoot() + "/clip.mp4";
         qvtest::makeMedia(file, "mp4", {.seconds = 4});
         auto second = std::make_shared<MainViewController>();
-        auto player = kit::Player::playerWithURL(kit::URL::fileURL(file));
-        second->myPlayerViewController.player = player;
-        second->myPlayerViewController.playerView = kit::PlayerLayer::playerLayerWithPlayer(player);
+        second->setFilePath(file);
         app.navigationController->pushViewController(second, false);
         t.driver().settle();
-        player->play();
-        second->isPlaying = true;
+        ASSERT_TRUE(kit::RunLoop::main().runUntil(
+            [&] { return second->isPlaying && second->myPlayerViewController->player->rate() == 1.0f; }, 20));
+        auto& pvc = *second->myPlayerViewController;
+        auto player = pvc.player;
+        ASSERT_EQ(pvc.playerView->player(), player);
 
         application().resignActive();
         application().enterBackground();
-        EXPECT_EQ(second->myPlayerViewController.playerView->player(), nullptr);
+        EXPECT_EQ(pvc.playerView->player(), nullptr);
         EXPECT_EQ(player->rate(), std::string(backgroundAudio) == "YES" ? 1.0f : 0.0f);
         application().enterForeground();
-        EXPECT_EQ(second->myPlayerViewController.playerView->player(), player);
+        EXPECT_EQ(pvc.playerView->player(), player);
         EXPECT_EQ(player->rate(), 1.0f);
         application().becomeActive();
         EXPECT_EQ(player->rate(), 1.0f);
