@@ -11,9 +11,7 @@
 
 namespace settings {
 
-namespace {
-// The scheme's number, or nothing when the key was missing (it is then stored as 0).
-std::optional<long long> currentScheme() {
+std::optional<long long> currentColorScheme() {
     auto& defaults = kit::UserDefaults::standardUserDefaults();
     if (!defaults.hasKey(kColorScheme)) {
         defaults.setInteger(kColorScheme, 0);
@@ -22,7 +20,7 @@ std::optional<long long> currentScheme() {
     return defaults.integerForKey(kColorScheme);
 }
 
-std::optional<kit::Color> backgroundFor(long long scheme) {
+std::optional<kit::Color> colorSchemeBackground(long long scheme) {
     switch (scheme) {
     case 0: return kit::Color::whiteColor();
     case 1: return kit::Color::blackColor();
@@ -31,21 +29,20 @@ std::optional<kit::Color> backgroundFor(long long scheme) {
     default: return std::nullopt;
     }
 }
-}  // namespace
 
 void applyColorSchemeToScreen(kit::View& view, kit::TableView* table) {
-    auto scheme = currentScheme();
+    auto scheme = currentColorScheme();
     if (!scheme) return;
-    auto colour = backgroundFor(*scheme);
+    auto colour = colorSchemeBackground(*scheme);
     if (!colour) return;
     view.setBackgroundColor(*colour);
     if (table && table != &view) table->setBackgroundColor(*colour);
 }
 
 void applyColorSchemeToCell(kit::TableViewCell& cell) {
-    auto scheme = currentScheme();
+    auto scheme = currentColorScheme();
     if (!scheme) return;
-    auto colour = backgroundFor(*scheme);
+    auto colour = colorSchemeBackground(*scheme);
     if (!colour) return;
     kit::Color text = *scheme == 1 ? kit::Color::whiteColor() : kit::Color::blackColor();
     if (*scheme != 0) cell.setBackgroundColor(*colour);

@@ -1,4 +1,7 @@
 #pragma once
+#include <optional>
+
+#include "kit/ui/Color.h"
 
 namespace kit {
 class View;
@@ -11,6 +14,12 @@ class TableViewCell;
 // other numbers leave the colours as the screen made them. A screen that finds the key missing
 // stores 0 and colours nothing.
 namespace settings {
+
+// The stored scheme's number; a missing key is stored as 0 and gives nothing (nothing is coloured
+// that time).
+std::optional<long long> currentColorScheme();
+// The background of screens, tables and cells for a scheme; nothing outside 0 to 3.
+std::optional<kit::Color> colorSchemeBackground(long long scheme);
 
 // The screen-level half: the main view's background and, when given, the table's.
 void applyColorSchemeToScreen(kit::View& view, kit::TableView* table = nullptr);

@@ -64,7 +64,8 @@ std::vector<SettingDefault> makeTable() {
         {kSubtitleColor, V("Default"), kScreen | kResetAfterStore},
         {kSubtitleColorValue, V("16777215"), kResetAfterStore},
         {kSubtitleColorIndex, V("0"), kResetAfterStore},
-        {kOutlineColor, V("Turn off"), kResetAfterStore | kTranslated},
+        // A choice is stored as its English text, also by the reset; only screens translate it.
+        {kOutlineColor, V("Turn off"), kResetAfterStore},
         {kOutlineColorIndex, V("0"), kResetAfterStore},
 
         // Platform player, playback and file manager.

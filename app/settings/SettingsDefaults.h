@@ -23,7 +23,6 @@ enum Writer : unsigned {
     kResetAfterStore = 1u << 5,    // ... after emptying the password store
     kScreen = 1u << 6,             // the settings screen (or a list screen) writes it when missing
     kPicker = 1u << 7,             // the key's picker writes it when it loads and finds it missing
-    kTranslated = 1u << 8,         // the value written is the string-table text of `value`
     kReadAsDefault = 1u << 9,      // never written: readers use `value` while the key is missing
 };
 
@@ -43,6 +42,15 @@ inline constexpr std::string_view kDefaultHostIPAddress = "192.168.1";
 inline constexpr std::string_view kDefaultPasswordStoreKey = "tarpequino5726";
 // The app's page in the desktop's software centre, where users rate it ("Review now").
 inline constexpr std::string_view kReviewPageAddress = "appstream://org.quorivista.player";
+// The pages and the address of the settings screen's help sheet.
+inline constexpr std::string_view kOnlineHelpAddress = "https://quorivista.org/help";
+inline constexpr std::string_view kTwitterPageAddress = "https://twitter.com/quorivista";
+inline constexpr std::string_view kFacebookPageAddress = "https://www.facebook.com/quorivista";
+inline constexpr std::string_view kFeedbackRecipient = "support@quorivista.org";
+// The feedback mail as a "mailto:" address, for desktops without a mail composer: the two
+// parts are joined and escaped.
+inline constexpr std::string_view kFeedbackMailtoHead = "mailto:support@quorivista.org?cc=&subject=Feedback about Quorivista";
+inline constexpr std::string_view kFeedbackMailtoTail = "&body=";
 
 // Every key, the launch's rows first in the order the launch writes them.
 const std::vector<SettingDefault>& table();

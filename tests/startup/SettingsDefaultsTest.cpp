@@ -4,56 +4,13 @@
 
 #include "app/settings/SettingsDefaults.h"
 #include "kit/foundation/UserDefaults.h"
+#include "tests/support/SettingsExpectations.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 kit::UserDefaults& store() { return kit::UserDefaults::standardUserDefaults(); }
-
-// The launch's keys and values, in the order the launch writes them.
-const std::vector<std::pair<std::string, kit::Value>>& launchKeys() {
-    static const std::vector<std::pair<std::string, kit::Value>> keys = {
-        {"HomePageOpt", "0"},
-        {"SMB Delete Enabled", "YES"},
-        {"searchForHostTime", "0"},
-        {"HostIPAddress", "192.168.1"},
-        {"QuickTime Switch", "NO"},
-        {"Chromecast Out", "NO"},
-        {"Audio Index", "Default"},
-        {"Audio Channels", "Default"},
-        {"Network Caching", "Default"},
-        {"Playback Speed", "1.0"},
-        {"TV-Out Index", "Turn on always"},
-        {"TV-Out Resolution", "Default"},
-        {"TV-Out Tweak Mode", "NO"},
-        {"AudioBoost", 50.0},
-        {"Main Window Sorting", "Default"},
-        {"Dual Core Decoder", "YES"},
-        {"Background Audio", "YES"},
-        {"Deinterlacing", "NO"},
-        {"HighQualityMode", "NO"},
-        {"Retina Display", "NO"},
-        {"Aspect Ratio", "Default"},
-        {"AVPlayer", "YES"},
-        {"PlayableFilesPopAlertViewValue", "NO"},
-        {"unlinkDropboxPopAlertViewValue", "YES"},
-        {"SMBPopAlertViewValue", "NO"},
-        {"ftpAutoServersSwitchValue", "YES"},
-        {"NFSPopAlertViewValue", "NO"},
-        {"UPnPPopAlertViewValue", "NO"},
-        {"WebDAVPopAlertViewValue", "NO"},
-        {"FTPPopAlertViewValue", "NO"},
-        {"SFTPPopAlertViewValue", "NO"},
-        {"Lock When Enter Background", "YES"},
-        {"isLogIn", "NO"},
-        {"currentURL", std::string(settings::kStartPageAddress)},
-        {"isEncrypted", "NO"},
-        {"Subtitle FontSize", "16"},
-        {"Start Playing", "Where Left Off"},
-        {"GoogleDrive", "NO"},
-    };
-    return keys;
-}
+const auto& launchKeys() { return qvtest::launchDefaults(); }
 
 }  // namespace
 
@@ -81,8 +38,9 @@ TEST(SettingsDefaults, TableListsTheLaunchKeysFirstInLaunchOrder) {
     std::set<std::string_view> seen;
     for (auto& row : rows) {
         EXPECT_TRUE(seen.insert(row.key).second) << "twice: " << row.key;
-        if (std::size_t(&row - rows.data()) >= launchKeys().size())
+        if (std::size_t(&row - rows.data()) >= launchKeys().size()) {
             EXPECT_FALSE(row.writers & (settings::kLaunchWhenMissing | settings::kEveryLaunch)) << row.key;
+        }
     }
 }
 
