@@ -6,6 +6,7 @@
 #include "app/settings/CreditsViewController.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsKeys.h"
+#include "app/settings/sizeForImageCell.h"
 #include "app/shell/DocumentDirectory.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/StringTable.h"
@@ -13,6 +14,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Slider.h"
 #include "kit/ui/Switch.h"
@@ -371,4 +373,24 @@ TEST(CreditsPage, OpensWithTheRowTitleAndTheCreditsText) {
     s.d.rotate(kit::DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(text->cornerRadius(), 8);
     EXPECT_THAT(text->text(), ::testing::HasSubstr("libVLC"));
+}
+
+TEST(SizeForImageCell, KeepsItsFramesWhateverItsWidth) {
+    struct Case {
+        std::string_view device;
+        kit::Rect text, detail;
+    };
+    for (auto& c : {Case{"phone:320x568", {63, 0, 380, 47}, {63, 43, 200, 15}},
+                    Case{"tablet", {70, 0, 730, 47}, {70, 43, 200, 17}}}) {
+        SCOPED_TRACE(c.device);
+        qvtest::UIEnvironment env(c.device);
+        for (double width : {320.0, 1024.0}) {
+            sizeForImageCell cell(kit::TableViewCellStyle::Subtitle, "Cell");
+            cell.setFrame({0, 0, width, 60});
+            cell.layoutSubviews();
+            EXPECT_EQ(cell.imageView()->frame(), kit::Rect(5, 5, 50, 50));
+            EXPECT_EQ(cell.textLabel()->frame(), c.text);
+            EXPECT_EQ(cell.detailTextLabel()->frame(), c.detail);
+        }
+    }
 }
