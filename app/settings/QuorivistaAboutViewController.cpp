@@ -614,7 +614,7 @@ void QuorivistaAboutViewController::actionSheetClickedButtonAtIndex(kit::ActionS
         auto& app = kit::Application::sharedApplication();
         switch (buttonIndex) {
         case 0: app.openURL(std::string(settings::kOnlineHelpAddress)); break;
-        case 1: displayComposerSheet(); break;
+        case 1: sendFeedbackMail(); break;
         case 2: app.openURL(std::string(settings::kTwitterPageAddress)); break;
         case 3: app.openURL(std::string(settings::kFacebookPageAddress)); break;
         case 4: app.openURL(std::string(settings::kReviewPageAddress)); break;
@@ -624,7 +624,27 @@ void QuorivistaAboutViewController::actionSheetClickedButtonAtIndex(kit::ActionS
     sharedActionSheet.reset();
 }
 
-void QuorivistaAboutViewController::displayComposerSheet() { launchMailAppOnDevice(); }
+void QuorivistaAboutViewController::sendFeedbackMail() {
+    if (kit::MailComposeViewController::canSendMail())
+        displayComposerSheet();
+    else
+        launchMailAppOnDevice();
+}
+
+void QuorivistaAboutViewController::displayComposerSheet() {
+    auto composer = std::make_shared<kit::MailComposeViewController>();
+    composer->setMailComposeDelegate(this);
+    composer->setSubject(kit::text::format("%@ (%@)", kit::localized("Feedback about Quorivista"), kProductVersion));
+    composer->setToRecipients({std::string(settings::kFeedbackRecipient)});
+    composer->setMessageBodyIsHTML("", false);
+    presentViewController(composer, true);
+}
+
+void QuorivistaAboutViewController::mailComposeControllerDidFinishWithResultError(kit::MailComposeViewController&,
+                                                                                 kit::MailComposeResult,
+                                                                                 const kit::Error*) {
+    dismissViewControllerAnimated(true);
+}
 
 void QuorivistaAboutViewController::launchMailAppOnDevice() {
     std::string address = std::string(settings::kFeedbackMailtoHead) + std::string(settings::kFeedbackMailtoTail);

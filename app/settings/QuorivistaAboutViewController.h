@@ -8,6 +8,7 @@
 
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/MailComposeViewController.h"
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/TextField.h"
 
@@ -23,11 +24,13 @@ class GesturesSettingController;
 // The settings screen: every user-editable setting in fourteen sections. Switches and the
 // slider write their key at once; choice rows push the key's picker (one instance each, kept
 // while the screen lives); the two lock rows run the password flows; "Clear Playback History"
-// and "Reset All Settings" ask first; the help button opens a sheet of pages and feedback mail.
+// and "Reset All Settings" ask first; the help button opens a sheet of pages and feedback mail
+// (the mail composer, or a "mailto:" address handed to the desktop where no composer can send).
 class QuorivistaAboutViewController : public kit::TableViewController,
                                       public kit::ActionSheetDelegate,
                                       public kit::TextFieldDelegate,
-                                      public kit::AlertViewDelegate {
+                                      public kit::AlertViewDelegate,
+                                      public kit::MailComposeViewControllerDelegate {
 public:
     // What a row is and does; one static description per row of the screen.
     enum class RowKind { Choice, Gesture, Switch, LockSwitch, Slider, TextField, Action, Page, Plain };
@@ -76,6 +79,8 @@ public:
     void actionSheetClickedButtonAtIndex(kit::ActionSheet& sheet, int buttonIndex) override;
     void displayComposerSheet();
     void launchMailAppOnDevice();
+    void mailComposeControllerDidFinishWithResultError(kit::MailComposeViewController& controller,
+                                                       kit::MailComposeResult result, const kit::Error* error) override;
 
     // The password flows and the two confirmations share the alert handler.
     void setPassword();
@@ -96,6 +101,7 @@ private:
     std::string detailText(const RowSpec& spec);
     std::shared_ptr<kit::Switch> makeSwitch(const Row& row);
     std::shared_ptr<kit::View> makeAudioBoostAccessory();
+    void sendFeedbackMail();
     void showConfirmation(const std::string& message, const std::string& button, const std::string& tag);
     void showPasswordAlert(const std::string& title, const std::string& tag);
     void showInformation(const std::string& title, const std::string& message);

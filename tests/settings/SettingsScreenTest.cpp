@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/settings/CreditsViewController.h"
@@ -334,8 +335,41 @@ TEST(SettingsHelp, SheetOpensPagesAndFeedbackMail) {
     EXPECT_TRUE(s.openedURLs.empty());
 }
 
+TEST(SettingsHelp, FeedbackGoesThroughTheMailComposer) {
+    qvtest::SettingsScreen s;
+    std::vector<kit::MailMessage> sent;
+    kit::MailComposeViewController::setMailSender([&](const kit::MailMessage& m) {
+        sent.push_back(m);
+        return true;
+    });
+    s.d.tap(*s.d.button("Help"));
+    s.d.pressActionSheetButton("Email Feedback");
+    auto* composer = s.d.screen<kit::MailComposeViewController>();
+    ASSERT_TRUE(composer);
+    std::string version = s.screen->sections()[12].rows[0].title.substr(std::string("Quorivista ").size());
+    EXPECT_EQ(composer->message().subject, "Feedback about Quorivista (" + version + ")");
+    EXPECT_EQ(composer->message().to, std::vector<std::string>{std::string(settings::kFeedbackRecipient)});
+    EXPECT_EQ(composer->message().body, "");
+    s.d.tapBarItem("Send");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(s.d.screen<kit::MailComposeViewController>());
+    EXPECT_EQ(s.d.screen<QuorivistaAboutViewController>(), s.screen.get());
+    // Cancelled: closed the same way, nothing sent.
+    s.d.tap(*s.d.button("Help"));
+    s.d.pressActionSheetButton("Email Feedback");
+    s.d.tapBarItem("Cancel");
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(s.d.screen<QuorivistaAboutViewController>(), s.screen.get());
+    EXPECT_TRUE(s.openedURLs.empty());
+    kit::MailComposeViewController::setMailSender(nullptr);
+}
+
 TEST(SettingsHelp, FeedbackWithoutAComposerOpensAMailtoAddress) {
     qvtest::SettingsScreen s;
+    // No display: the desktop's mail client cannot be shown.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_FALSE(kit::MailComposeViewController::canSendMail());
     s.d.tap(*s.d.button("Help"));
     s.d.pressActionSheetButton("Email Feedback");
     ASSERT_EQ(s.openedURLs.size(), 1u);
