@@ -6,6 +6,7 @@
 #include "app/servers/MediaServerCocoaTestController.h"
 #include "app/servers/MyHTTPConnection.h"
 #include "app/servers/localhostAddresses.h"
+#include "app/settings/ColorScheme.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/DocumentDirectory.h"
 #include "app/shell/PasswordStore.h"
@@ -81,28 +82,17 @@ void QuorivistaWifiViewController::loadView() {
 }
 
 void QuorivistaWifiViewController::applyColorScheme() {
-    auto& defaults = kit::UserDefaults::standardUserDefaults();
-    if (!defaults.hasKey(settings::kColorScheme)) {
-        defaults.setInteger(settings::kColorScheme, 0);
-        return;
-    }
-    auto background = std::optional<kit::Color>();
-    kit::Color textColor = kit::Color::blackColor();
-    switch (defaults.integerForKey(settings::kColorScheme)) {
-        case 0: background = kit::Color::whiteColor(); break;
-        case 1:
-            background = kit::Color::blackColor();
-            textColor = kit::Color::whiteColor();
-            break;
-        case 2: background = kit::Color::groupTableViewBackgroundColor(); break;
-        case 3: background = kit::Color::scrollViewTexturedBackgroundColor(); break;
-        default: return;
-    }
-    view()->setBackgroundColor(background);
-    textView->setBackgroundColor(background);
-    textView->setTextColor(textColor);
-    uPrecentLabel->setTextColor(textColor);
-    uPrecentLabel->setBackgroundColor(background);
+    // The list screens' colour rule, on the text view and the percentage label as well.
+    auto scheme = settings::currentColorScheme();
+    if (!scheme) return;
+    auto background = settings::colorSchemeBackground(*scheme);
+    auto textColor = settings::colorSchemeTextColor(*scheme);
+    if (!background || !textColor) return;
+    view()->setBackgroundColor(*background);
+    textView->setBackgroundColor(*background);
+    textView->setTextColor(*textColor);
+    uPrecentLabel->setTextColor(*textColor);
+    uPrecentLabel->setBackgroundColor(*background);
 }
 
 bool QuorivistaWifiViewController::iSLocalIPPrivate() const {

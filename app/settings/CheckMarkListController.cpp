@@ -1,6 +1,7 @@
 #include "app/settings/CheckMarkListController.h"
 
 #include "app/settings/ColorScheme.h"
+#include "app/settings/SettingsDefaults.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -25,7 +26,8 @@ void CheckMarkListController::viewDidLoad() {
     kit::TableViewController::viewDidLoad();
     list.clear();
     for (auto& c : spec.choices) list.push_back(c.display);
-    if (spec.fill && !key().empty() && !defaults().hasKey(key())) defaults().setObject(key(), kit::Value(*spec.fill));
+    // The settings table says which pickers store their key's default when they find it missing.
+    if (!key().empty()) settings::writeDefaultIfMissing(key(), settings::kPicker);
     if (!key().empty()) stringResult = storedTranslation(key());
     setBackgroundColor();
 }

@@ -42,13 +42,10 @@ std::vector<CheckMarkList> makeLists() {
                            withDefault({"Maximum Resolution", "640*480", "720*480", "720*576", "800*600", "852*480",
                                         "1024*768", "1280*720", "1280*1024", "1366*768", "1400*1050", "1440*900",
                                         "1920*1080", "1920*1200"}));
-    resolution.fill = "Default";
     resolution.savesWhenDisappearing = true;
     add("AspectRatioController", kAspectRatio,
-        withDefault({"16:10", "16:9", "5:4", "4:3", "3:2", "2.39:1", "2.35:1", "2.21:1", "1.775:1", "1:1"}))
-        .fill = "Default";
+        withDefault({"16:10", "16:9", "5:4", "4:3", "3:2", "2.39:1", "2.35:1", "2.21:1", "1.775:1", "1:1"}));
     auto& colorSpace = add("ColorSpaceViewController", kColorSpace, withDefault({"BT.601", "BT.709"}));
-    colorSpace.fill = "Default";
     colorSpace.savesWhenDisappearing = true;
     add("NetWorkCacheViewController", kNetworkCaching,
         withDefault({"Network Caching Level Lowest", "Network Caching Level Low", "Network Caching Level Normal",
@@ -184,7 +181,7 @@ std::vector<CheckMarkList> makeLists() {
     add("LoopListController", kLoopIndex, choices({"None", "All", "One", "Once"}));
     add("FastForwardController", kFastForward, choices(kSeconds));
     add("FastRewindController", kFastRewind, choices(kSeconds));
-    add("StartPlayingController", kStartPlaying, choices({"From Beginning", "Where Left Off"})).fill = "Where Left Off";
+    add("StartPlayingController", kStartPlaying, choices({"From Beginning", "Where Left Off"}));
     add("HUDDisappearTimeController", kHUDDisappearTime, withDefault({"15", "30", "60", "300", "600", "Never"}));
     add("MainViewSetting", kMainWindowSorting,
         withDefault({"Local Files On Top", "Local Files Only", "Shared Servers Only"}));

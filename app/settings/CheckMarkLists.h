@@ -16,7 +16,6 @@ struct CheckMarkList {
     std::string className;
     std::string key;  // empty: the opener names the key before each push (gestures)
     std::vector<CheckMarkChoice> choices;
-    std::optional<std::string> fill;  // stored when the screen loads and the key is missing
     bool savesWhenDisappearing = false;
     std::string reuseIdentifier = "CheckMarkCellIdentifier";
     std::string valueKey;  // also written on a choice: the row's value

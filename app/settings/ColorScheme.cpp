@@ -30,6 +30,11 @@ std::optional<kit::Color> colorSchemeBackground(long long scheme) {
     }
 }
 
+std::optional<kit::Color> colorSchemeTextColor(long long scheme) {
+    if (!colorSchemeBackground(scheme)) return std::nullopt;
+    return scheme == 1 ? kit::Color::whiteColor() : kit::Color::blackColor();
+}
+
 void applyColorSchemeToScreen(kit::View& view, kit::TableView* table) {
     auto scheme = currentColorScheme();
     if (!scheme) return;
@@ -44,7 +49,7 @@ void applyColorSchemeToCell(kit::TableViewCell& cell) {
     if (!scheme) return;
     auto colour = colorSchemeBackground(*scheme);
     if (!colour) return;
-    kit::Color text = *scheme == 1 ? kit::Color::whiteColor() : kit::Color::blackColor();
+    kit::Color text = *colorSchemeTextColor(*scheme);
     if (*scheme != 0) cell.setBackgroundColor(*colour);
     if (auto l = cell.textLabel()) l->setTextColor(text);
     if (auto l = cell.detailTextLabel()) l->setTextColor(text);

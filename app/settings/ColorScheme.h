@@ -20,6 +20,8 @@ namespace settings {
 std::optional<long long> currentColorScheme();
 // The background of screens, tables and cells for a scheme; nothing outside 0 to 3.
 std::optional<kit::Color> colorSchemeBackground(long long scheme);
+// The text colour on that background: white for 1, black for 0, 2 and 3, nothing otherwise.
+std::optional<kit::Color> colorSchemeTextColor(long long scheme);
 
 // The screen-level half: the main view's background and, when given, the table's.
 void applyColorSchemeToScreen(kit::View& view, kit::TableView* table = nullptr);

@@ -250,7 +250,7 @@ QuorivistaAboutViewController::QuorivistaAboutViewController(kit::TableViewStyle
 void QuorivistaAboutViewController::viewDidLoad() {
     kit::TableViewController::viewDidLoad();
     for (auto key : {kSubtitleIndex, kSRTEncode, kSubtitleFont, kSubtitleColor, kSubtitleFontSize})
-        if (!defaults().hasKey(key)) defaults().setObject(key, settings::find(key)->value);
+        settings::writeDefaultIfMissing(key, settings::kScreen);
 
     setTitle(kit::localized("Settings"));
 
@@ -458,7 +458,7 @@ std::string QuorivistaAboutViewController::detailText(const RowSpec& spec) {
         // The row shows the key's default; some rows also store it (always the English text).
         auto* row = settings::find(key);
         std::string fallback = row ? row->value.toText().value_or("Default") : "Default";
-        if (row && (row->writers & settings::kScreen) && !row->value.isNull()) defaults().setObject(key, row->value);
+        settings::writeDefaultIfMissing(key, settings::kScreen);
         if (key == kSubtitleFontSize) return fallback;
         return kit::localized(fallback);
     }

@@ -45,6 +45,11 @@ public:
         std::vector<Row> rows;
     };
 
+    // Opening the screen (the home screen's settings button):
+    //     auto about = std::make_shared<QuorivistaAboutViewController>();   // grouped style
+    //     navigationController()->pushViewController(about, true);
+    // No other set-up is needed: the screen reads the settings store, the password store and
+    // the device when its view loads, and builds its pickers then.
     explicit QuorivistaAboutViewController(kit::TableViewStyle style = kit::TableViewStyle::Grouped);
 
     void viewDidLoad() override;

@@ -160,6 +160,23 @@ std::string stringOrDefault(std::string_view key) {
     return row ? row->value.toText().value_or("") : std::string();
 }
 
+bool writeDefaultIfMissing(std::string_view key, unsigned writer) {
+    auto* row = find(key);
+    auto& defaults = kit::UserDefaults::standardUserDefaults();
+    if (!row || !(row->writers & writer) || row->value.isNull() || defaults.hasKey(key)) return false;
+    defaults.setObject(key, row->value);
+    return true;
+}
+
+std::string stringStoringDefault(std::string_view key) {
+    auto& defaults = kit::UserDefaults::standardUserDefaults();
+    if (defaults.hasKey(key)) return defaults.stringForKey(key).value_or("");
+    auto* row = find(key);
+    if (!row || row->value.isNull()) return {};
+    defaults.setObject(key, row->value);
+    return row->value.toText().value_or("");
+}
+
 std::string passwordStoreKey() { return stringOrDefault(kPasswordStoreKey); }
 
 }  // namespace settings

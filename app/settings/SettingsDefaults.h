@@ -62,6 +62,12 @@ void writeLaunchDefaults(const std::optional<std::string>& wifiPrefix);
 
 // A text setting, or its default from the table while it is missing.
 std::string stringOrDefault(std::string_view key);
+// Stores the key's default when the key is missing and `writer` is one of the key's writers
+// (kScreen for the settings screen, kPicker for a key's picker); true when it wrote.
+bool writeDefaultIfMissing(std::string_view key, unsigned writer);
+// A text setting; while it is missing the table's default is stored first and returned. The
+// players read the twelve gesture keys this way, so every reader agrees on the same defaults.
+std::string stringStoringDefault(std::string_view key);
 // The key text of the password store.
 std::string passwordStoreKey();
 

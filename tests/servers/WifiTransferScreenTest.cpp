@@ -158,3 +158,29 @@ TEST(WifiTransferScreen, AddressTableNamesTheWifiInterfaceEn0) {
     EXPECT_EQ(table["lo"], "127.0.0.1");
     EXPECT_EQ(table["en0"], "127.0.0.1");
 }
+
+TEST(WifiTransferScreen, ColoursFollowTheListScreensColourScheme) {
+    qvtest::UIEnvironment ui("phone");
+    kit::net::WifiInterface::configure("lo");
+    Screen screen(ui);
+    struct Case {
+        long long scheme;
+        kit::Color background, text;
+    };
+    for (auto c : {Case{1, kit::Color::blackColor(), kit::Color::whiteColor()},
+                   Case{2, kit::Color::grayColor(), kit::Color::blackColor()},
+                   Case{3, kit::Color::scrollViewTexturedBackgroundColor(), kit::Color::blackColor()},
+                   Case{0, kit::Color::whiteColor(), kit::Color::blackColor()},
+                   // A number outside 0 to 3 leaves the colours of the last appearance.
+                   Case{7, kit::Color::whiteColor(), kit::Color::blackColor()}}) {
+        SCOPED_TRACE(c.scheme);
+        kit::UserDefaults::standardUserDefaults().setInteger("ColorScheme", c.scheme);
+        screen.push();
+        auto& w = *screen.wifi;
+        EXPECT_EQ(w.view()->backgroundColor(), c.background);
+        EXPECT_EQ(w.textViewForTesting()->backgroundColor(), c.background);
+        EXPECT_EQ(w.textViewForTesting()->textColor(), c.text);
+        EXPECT_EQ(w.percentLabelForTesting()->textColor(), c.text);
+        screen.pop();
+    }
+}

@@ -96,3 +96,57 @@ TEST(SettingsDefaults, PasswordStoreKeyIsASettingWithTheBuiltInDefault) {
     store().setObject("Password Store Key", "another key");
     EXPECT_EQ(settings::passwordStoreKey(), "another key");
 }
+
+TEST(SettingsDefaults, GestureKeysGetTheSettingsDefaultsWhoeverReadsThemFirst) {
+    qvtest::TestHome home;
+    // The players read the gesture keys the same way the settings screen does, so a two-finger
+    // swipe left or right jumps back or forward on a fresh install wherever it is read first.
+    const std::pair<std::string_view, std::string_view> expected[] = {
+        {"1 Finger Tap", "Show/Hide Menu"},
+        {"1 Finger Double Tap", "Change Display Size"},
+        {"1 Finger Swipe Left", "Switch Audio Track Rewind"},
+        {"1 Finger Swipe Right", "Switch Audio Track Forward"},
+        {"1 Finger Swipe Up", "Switch Subtitle Rewind"},
+        {"1 Finger Swipe Down", "Switch Subtitle Forward"},
+        {"2 Finger Tap", "None"},
+        {"3 Finger Tap", "None"},
+        {"2 Finger Swipe Left", "Fast Rewind"},
+        {"2 Finger Swipe Right", "Fast Forward"},
+        {"2 Finger Swipe Up", "None"},
+        {"2 Finger Swipe Down", "None"},
+    };
+    for (auto [key, action] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(store().hasKey(key));
+        EXPECT_EQ(settings::stringStoringDefault(key), action);
+        EXPECT_EQ(store().objectForKey(key), kit::Value(action));
+    }
+    store().setObject("2 Finger Tap", "Pause/Play");
+    EXPECT_EQ(settings::stringStoringDefault("2 Finger Tap"), "Pause/Play");
+    // A key without a default stays missing.
+    EXPECT_EQ(settings::stringStoringDefault("Fast Forward"), "");
+    EXPECT_FALSE(store().hasKey("Fast Forward"));
+}
+
+TEST(SettingsDefaults, OnlyTheNamedWriterStoresAMissingDefault) {
+    qvtest::TestHome home;
+    struct Case {
+        std::string_view key;
+        unsigned writer;
+        bool writes;
+    };
+    for (auto c : {Case{"Start Playing", settings::kPicker, true}, Case{"Aspect Ratio", settings::kPicker, true},
+                   Case{"Color Space", settings::kPicker, true}, Case{"TV-Out Resolution", settings::kPicker, true},
+                   Case{"Audio Index", settings::kPicker, false}, Case{"Loop Index", settings::kPicker, false},
+                   Case{"Loop Index", settings::kScreen, true}, Case{"Subtitle Index", settings::kScreen, true},
+                   Case{"HUDDisappearTime", settings::kScreen, false}, Case{"Fast Rewind", settings::kPicker, false}}) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.writer));
+        store().removeObjectForKey(c.key);
+        EXPECT_EQ(settings::writeDefaultIfMissing(c.key, c.writer), c.writes);
+        EXPECT_EQ(store().hasKey(c.key), c.writes);
+        // A stored value is never replaced.
+        store().setObject(c.key, "kept");
+        EXPECT_FALSE(settings::writeDefaultIfMissing(c.key, c.writer));
+        EXPECT_EQ(store().objectForKey(c.key), kit::Value("kept"));
+    }
+}
