@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/shell/CustomViewController.h"
 #include "app/shell/DocumentDirectory.h"
@@ -55,6 +56,20 @@ TEST(OpenURL, ANewURLReplacesThePlayerOnTop) {
     // Nothing to play: the player on top goes all the same.
     EXPECT_TRUE(open(t, "quorivista://"));
     EXPECT_EQ(app.navigationController->viewControllers().size(), 1u);
+}
+
+// The second player on top gives way to the incoming item as the engine player does.
+TEST(OpenURL, ASecondPlayerOnTopGivesWay) {
+    qvtest::TestApp t;
+    auto& app = t.launch();
+    auto second = std::make_shared<MainViewController>();
+    second->setFilePath(DocumentDirectory::privateRoot() + "/gone.mp4");  // nothing to open: it stays idle
+    app.navigationController->pushViewController(second, false);
+    t.driver().settle();
+    open(t, "quorivista://http://127.0.0.1:9/b.mp4");
+    EXPECT_EQ(app.navigationController->viewControllers().size(), 2u);
+    ASSERT_TRUE(topPlayer(t));
+    EXPECT_EQ(topPlayer(t)->url()->absoluteString(), "http://127.0.0.1:9/b.mp4");
 }
 
 TEST(OpenURL, DocumentFromAnotherProgramIsImportedAndPlayed) {
