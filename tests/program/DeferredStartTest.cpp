@@ -37,7 +37,8 @@ TEST(DeferredStart, HalfASecondAfterLaunchTheRelayAndTheSearchesStart) {
     auto& loop = kit::RunLoop::main();
     loop.advance(0.49);
     EXPECT_EQ(app.httpServer(), nullptr);
-    EXPECT_FALSE(ListAFPServerViewController::shareInstance()->isSearching());
+    // The home screen starts a search each time it is shown; the deferred start adds one.
+    const int searches = ListAFPServerViewController::shareInstance()->searchesStarted();
     loop.advance(0.01);
     ASSERT_NE(app.httpServer(), nullptr);
     EXPECT_TRUE(app.httpServer()->isRunning());
@@ -45,6 +46,7 @@ TEST(DeferredStart, HalfASecondAfterLaunchTheRelayAndTheSearchesStart) {
     EXPECT_EQ(app.httpServer()->interface(), "127.0.0.1");
     EXPECT_EQ(app.httpServer()->type(), "_http._tcp.");  // announced on the loopback interface only
     EXPECT_TRUE(ListAFPServerViewController::shareInstance()->isSearching());
+    EXPECT_EQ(ListAFPServerViewController::shareInstance()->searchesStarted(), searches + 1);
     EXPECT_TRUE(UPnPControlPoint::shared().isSearching());
     EXPECT_EQ(app.currentUPnPDevices(), UPnPControlPoint::shared().rootDevices());
     EXPECT_EQ(socketSMBAutoFindViewController::sharedInstance()->searchesDone(), 1);  // the probe ran on lo

@@ -1,0 +1,3 @@
+#include "app/afp/ListAFPFileViewController.h"
+
+ListAFPFileViewController::ListAFPFileViewController(int) {}

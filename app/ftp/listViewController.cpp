@@ -1,0 +1,3 @@
+#include "app/ftp/listViewController.h"
+
+listViewController::listViewController(std::string) {}

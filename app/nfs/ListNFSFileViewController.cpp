@@ -1,0 +1,3 @@
+#include "app/nfs/ListNFSFileViewController.h"
+
+ListNFSFileViewController::ListNFSFileViewController(int) {}

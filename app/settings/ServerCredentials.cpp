@@ -1,0 +1,135 @@
+#include "app/settings/ServerCredentials.h"
+
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/UserDefaults.h"
+
+namespace credentials {
+
+namespace {
+
+kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
+
+constexpr std::string_view kPasswd = "passwd";
+
+std::string recordKey(const kit::Value& record) {
+    return record["serverAddress"].toText().value_or("") + "\n" + record["userName"].toText().value_or("");
+}
+
+std::string passwordOf(std::string_view settingsKey, std::string_view itemKey) {
+    return kit::Keychain::get(kService, account(settingsKey, itemKey)).value_or("");
+}
+
+void keepPassword(std::string_view settingsKey, std::string_view itemKey, const std::string& password) {
+    if (password.empty())
+        kit::Keychain::remove(kService, account(settingsKey, itemKey));
+    else
+        kit::Keychain::set(kService, account(settingsKey, itemKey), password);
+}
+
+// The item with an empty text in the password's place (an array shorter than that is kept as it is).
+kit::Value withoutPassword(kit::Value item, std::size_t passwordIndex) {
+    if (!item.isArray() || item.size() <= passwordIndex) return item;
+    item.arr()[passwordIndex] = kit::Value("");
+    return item;
+}
+
+}  // namespace
+
+std::string account(std::string_view settingsKey, std::string_view itemKey) {
+    return std::string(settingsKey) + "\n" + std::string(itemKey);
+}
+
+kit::Value readItems(std::string_view settingsKey, std::size_t passwordIndex) {
+    auto stored = defaults().dictionaryForKey(settingsKey);
+    if (stored.isNull()) return stored;
+    bool moved = false;
+    auto out = stored;
+    for (auto& [key, item] : out.dict()) {
+        if (!item.isArray() || item.size() <= passwordIndex) continue;
+        auto clear = item[passwordIndex].toText().value_or("");
+        if (!clear.empty()) {
+            keepPassword(settingsKey, key, clear);
+            stored.dict()[key] = withoutPassword(item, passwordIndex);
+            moved = true;
+        } else {
+            item.arr()[passwordIndex] = kit::Value(passwordOf(settingsKey, key));
+        }
+    }
+    if (moved) defaults().setObject(settingsKey, stored);
+    return out;
+}
+
+void writeItem(std::string_view settingsKey, const std::string& itemKey, kit::Value item, std::size_t passwordIndex) {
+    auto stored = defaults().dictionaryForKey(settingsKey);
+    if (stored.isNull()) stored = kit::Value::dictionary();
+    if (item.isArray() && item.size() > passwordIndex)
+        keepPassword(settingsKey, itemKey, item[passwordIndex].toText().value_or(""));
+    stored[itemKey] = withoutPassword(std::move(item), passwordIndex);
+    defaults().setObject(settingsKey, stored);
+}
+
+void removeItem(std::string_view settingsKey, const std::string& itemKey) {
+    auto stored = defaults().dictionaryForKey(settingsKey);
+    kit::Keychain::remove(kService, account(settingsKey, itemKey));
+    if (stored.isNull()) return;
+    stored.erase(itemKey);
+    defaults().setObject(settingsKey, stored);
+}
+
+kit::Value readRecord(std::string_view settingsKey) {
+    auto stored = defaults().dictionaryForKey(settingsKey);
+    if (stored.isNull()) return stored;
+    auto clear = stored[kPasswd].toText().value_or("");
+    if (!clear.empty()) {
+        keepPassword(settingsKey, "", clear);
+        auto kept = stored;
+        kept[kPasswd] = kit::Value("");
+        defaults().setObject(settingsKey, kept);
+        return stored;
+    }
+    stored[kPasswd] = kit::Value(passwordOf(settingsKey, ""));
+    return stored;
+}
+
+void writeRecord(std::string_view settingsKey, kit::Value record) {
+    keepPassword(settingsKey, "", record[kPasswd].toText().value_or(""));
+    record[kPasswd] = kit::Value("");
+    defaults().setObject(settingsKey, std::move(record));
+}
+
+kit::Value readRecords(std::string_view settingsKey) {
+    auto stored = defaults().arrayForKey(settingsKey);
+    if (stored.isNull()) return stored;
+    bool moved = false;
+    auto out = stored;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto& record = out.arr()[i];
+        if (!record.isDictionary()) continue;
+        auto clear = record[kPasswd].toText().value_or("");
+        if (!clear.empty()) {
+            keepPassword(settingsKey, recordKey(record), clear);
+            stored.arr()[i][kPasswd] = kit::Value("");
+            moved = true;
+        } else {
+            record[kPasswd] = kit::Value(passwordOf(settingsKey, recordKey(record)));
+        }
+    }
+    if (moved) defaults().setObject(settingsKey, stored);
+    return out;
+}
+
+void writeRecords(std::string_view settingsKey, const kit::Value& records) {
+    auto stored = records;
+    for (auto& record : stored.arr()) {
+        if (!record.isDictionary()) continue;
+        keepPassword(settingsKey, recordKey(record), record[kPasswd].toText().value_or(""));
+        record[kPasswd] = kit::Value("");
+    }
+    defaults().setObject(settingsKey, stored);
+}
+
+void forgetRecordPassword(std::string_view settingsKey, const kit::Value& record) {
+    kit::Keychain::remove(kService, account(settingsKey, recordKey(record)));
+}
+
+}  // namespace credentials

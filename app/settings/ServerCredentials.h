@@ -1,0 +1,41 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "kit/foundation/Value.h"
+
+// Server passwords live in the keychain, not in the settings store. The settings entries that
+// hold server credentials keep an empty text where the password goes; the keychain keeps the
+// password under the entry's settings key and the item's own key. Reading an entry puts the
+// passwords back; an entry that still holds a password in the settings store (written before
+// this rule, or by hand) has it moved to the keychain when it is read.
+namespace credentials {
+
+// A dictionary from an item key to an array whose item `passwordIndex` is the password
+// ("SMBSocketServer", "afpAutoServer", "ftpAutoServer", "FTPAutoFindServer", "ftpServer",
+// "sftpServer"). Null when the entry is missing or no dictionary.
+kit::Value readItems(std::string_view settingsKey, std::size_t passwordIndex);
+// Sets one item (the whole array, password included) of such an entry; the other items stay.
+void writeItem(std::string_view settingsKey, const std::string& itemKey, kit::Value item, std::size_t passwordIndex);
+// Removes one item and its password.
+void removeItem(std::string_view settingsKey, const std::string& itemKey);
+
+// A dictionary record with a "passwd" item stored under its own settings key (the per-host SMB
+// logins, named by a host name). Null when missing.
+kit::Value readRecord(std::string_view settingsKey);
+void writeRecord(std::string_view settingsKey, kit::Value record);
+
+// An array of saved-server records, each with "passwd" ("informationArray",
+// "WebDAVInformationArray", "NFSinformationArray"...). Each record's password is kept under its
+// "serverAddress" and "userName". Null when missing.
+kit::Value readRecords(std::string_view settingsKey);
+void writeRecords(std::string_view settingsKey, const kit::Value& records);
+// Forgets the password of a record that leaves its array.
+void forgetRecordPassword(std::string_view settingsKey, const kit::Value& record);
+
+// The keychain item of one password (tests).
+std::string account(std::string_view settingsKey, std::string_view itemKey);
+inline constexpr std::string_view kService = "Quorivista server passwords";
+
+}  // namespace credentials

@@ -1,0 +1,3 @@
+#include "app/smb/ListSMBFileViewController.h"
+
+ListSMBFileViewController::ListSMBFileViewController(int) {}

@@ -1,0 +1,3 @@
+#include "app/upnp/ListUPNPFileViewController.h"
+
+ListUPNPFileViewController::ListUPNPFileViewController(int) {}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/player/QuorivistaMovieViewController.h"
+#include "app/settings/SettingsKeys.h"
+#include "app/shell/QuorivistaSubDirViewController.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/media/AudioSession.h"
+#include "kit/media/MoviePlayerController.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/VideoView.h"
+#include "tests/home/HomeFixture.h"
+#include "tests/support/MediaFiles.h"
+
+namespace {
+
+using hometest::Home;
+
+enum class Route { PlatformPlayer, SecondPlayer, EnginePlayer, Folder };
+
+std::string toString(Route r) {
+    switch (r) {
+        case Route::PlatformPlayer: return "platform movie player";
+        case Route::SecondPlayer: return "second player";
+        case Route::EnginePlayer: return "engine player";
+        case Route::Folder: return "sub-folder list";
+    }
+    return "?";
+}
+
+struct Case {
+    std::string name;
+    bool folder;
+    kit::Value quickTime;  // "QuickTime Switch"; null: absent
+    kit::Value avPlayer;   // "AVPlayer"; null: absent
+    Route route;
+    bool audioSessionStep;
+};
+
+// Which screen a tap opened, and how.
+Route routeTaken(Home& h) {
+    auto& home = h.screen();
+    if (home.moviePlayer) return Route::PlatformPlayer;
+    if (h.topAs<QuorivistaSubDirViewController>()) return Route::Folder;
+    // The second player's screen is kept even when it has left again (an item that the engine
+    // player, standing in for it, does not take).
+    if (home.mainViewController) return Route::SecondPlayer;
+    if (h.topAs<QuorivistaMovieViewController>()) return Route::EnginePlayer;
+    ADD_FAILURE() << "nothing opened:\n" << h.driver().dumpScreen();
+    return Route::Folder;
+}
+
+}  // namespace
+
+// The first rule that applies chooses: QuickTime-type and "QuickTime Switch" "YES" -> platform
+// player; QuickTime-type and "AVPlayer" "YES" or absent -> second player; ".m3u8" -> second
+// player; a folder -> its list; anything else -> the engine player. Only the text counts.
+TEST(HomeOpening, TheSettingsAndTheNameChooseThePlayer) {
+    setenv("QUORIVISTA_AUDIO_SINK", "fakesink", 1);
+    const kit::Value yes("YES"), no("NO"), none;
+    const std::vector<Case> cases{
+        {"Movie.MP4", false, yes, no, Route::PlatformPlayer, true},
+        {"Movie.MP4", false, yes, none, Route::PlatformPlayer, true},
+        {"song.m4a", false, no, none, Route::SecondPlayer, true},
+        {"song.m4a", false, none, yes, Route::SecondPlayer, true},
+        {"clip.mov", false, no, no, Route::EnginePlayer, false},
+        {"tune.mp3", false, no, kit::Value("maybe"), Route::EnginePlayer, false},
+        {"film.mkv", false, yes, yes, Route::EnginePlayer, false},
+        {"movie.avi", false, no, none, Route::EnginePlayer, false},
+        {"Trip.mp4", true, no, yes, Route::SecondPlayer, true},
+        {"set.m3u8", true, no, no, Route::SecondPlayer, false},
+        {"set.m3u8", true, yes, yes, Route::SecondPlayer, false},
+        {"Holiday", true, yes, yes, Route::Folder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " QuickTime " + c.quickTime.debugDescription() + " AVPlayer " +
+                     c.avPlayer.debugDescription() + " -> " + toString(c.route));
+        Home h;
+        Home::set(settings::kQuickTimeSwitch, c.quickTime);
+        Home::set(settings::kAVPlayer, c.avPlayer);
+        Home::set(settings::kBackgroundAudio, kit::Value("YES"));
+        if (c.folder)
+            h.make(c.name, true);
+        else if (c.route == Route::PlatformPlayer)
+            qvtest::makeMedia(h.make(c.name), "mp4");  // a real movie over the placeholder
+        else
+            h.make(c.name);
+        auto& home = h.launch();
+        auto& session = kit::AudioSession::sharedInstance();
+        session.reset();
+
+        h.driver().tapRow({1, 0}, &h.table());
+        EXPECT_EQ(routeTaken(h), c.route);
+        // With "Background Audio" "YES" the audio session step activates the session; the
+        // player screens take the playback category themselves, so it tells only without one.
+        EXPECT_EQ(session.isActive(), c.audioSessionStep);
+        if (c.route == Route::PlatformPlayer || c.route == Route::Folder) {
+            EXPECT_EQ(session.category() == kit::AudioSessionCategoryPlayback, c.audioSessionStep);
+        }
+        // Every player hides the navigation bar (the engine player when its view loads).
+        if (c.route == Route::Folder || h.top() != &home) {
+            EXPECT_EQ(h.navigation().isNavigationBarHidden(), c.route != Route::Folder);
+        }
+
+        if (auto* player = h.topAs<QuorivistaMovieViewController>()) {
+            EXPECT_EQ(player->filePath(), h.root() + "/" + c.name);
+            ASSERT_TRUE(player->url());
+            EXPECT_EQ(player->url()->pathDecoded(), h.root() + "/" + c.name);
+            EXPECT_EQ(player->delegate(), &home);
+        }
+        if (c.route == Route::PlatformPlayer) {
+            EXPECT_TRUE(kit::Application::sharedApplication().isIdleTimerDisabled());
+            ASSERT_TRUE(home.moviePlayerView);
+            EXPECT_TRUE(home.moviePlayerView->isDescendantOfView(home.view().get()));
+            // Done ends it: the finish notification takes the player away again.
+            home.moviePlayer->done();
+            h.driver().settle();
+            EXPECT_FALSE(home.moviePlayer);
+            EXPECT_FALSE(home.moviePlayerView);
+            EXPECT_FALSE(h.navigation().isNavigationBarHidden());
+        }
+    }
+}
+
+TEST(HomeOpening, TheSubFolderListKeepsTheSameRuleWithItsOwnAudioSession) {
+    Home h;
+    h.make("Music", true);
+    h.make("Music/song.m4a");
+    h.make("Music/film.mkv");
+    Home::set(settings::kQuickTimeSwitch, kit::Value("NO"));
+    Home::set(settings::kBackgroundAudio, kit::Value("NO"));
+    h.launch();
+    h.driver().tapRowTitled("Music", &h.table());
+    auto* list = h.topAs<QuorivistaSubDirViewController>();
+    ASSERT_NE(list, nullptr);
+    auto& session = kit::AudioSession::sharedInstance();
+    session.reset();
+    session.setActiveError(true, nullptr);
+
+    h.driver().tapRowTitled("song.m4a");
+    auto* second = h.topAs<QuorivistaMovieViewController>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(list->mainViewController.get(), static_cast<kit::ViewController*>(second));
+    // Without "Background Audio" the list deactivates the session (the home screen would keep it
+    // in the playback category; the player screen takes that category itself as it loads).
+    EXPECT_FALSE(session.isActive());
+    EXPECT_TRUE(h.navigation().isNavigationBarHidden());
+
+    h.navigation().popViewControllerAnimated(false);
+    h.navigation().setNavigationBarHidden(false);
+    h.driver().settle();
+    h.driver().tapRowTitled("film.mkv");
+    auto* engine = h.topAs<QuorivistaMovieViewController>();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(static_cast<kit::ViewController*>(engine), list->mainViewController.get());
+    EXPECT_TRUE(h.navigation().isNavigationBarHidden()) << "the sub-folder list hides the bar for the engine player too";
+}

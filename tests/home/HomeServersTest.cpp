@@ -1,0 +1,307 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/afp/ListAFPFileViewController.h"
+#include "app/afp/ListAFPServerViewController.h"
+#include "app/ftp/listViewController.h"
+#include "app/nfs/ListNFSFileViewController.h"
+#include "app/settings/ServerCredentials.h"
+#include "app/settings/SettingsKeys.h"
+#include "app/smb/ListSMBFileViewController.h"
+#include "app/smb/SMBAutoFindViewController.h"
+#include "app/webdav/WebDAVClientViewController.h"
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TextField.h"
+#include "tests/home/HomeFixture.h"
+#include "tests/support/AvahiDaemon.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+using hometest::Home;
+
+kit::Value record(std::string address, std::string alias = {}, std::string user = {}, std::string pass = {}) {
+    auto r = kit::Value::dictionary({{"serverAddress", address}, {"userName", user}, {"passwd", pass}});
+    if (!alias.empty()) r["Alias"] = kit::Value(alias);
+    return r;
+}
+
+kit::Value items(std::initializer_list<kit::Value> values) { return kit::Value::array(values); }
+
+// Answers the alert of a browser that cannot connect yet, which then goes back.
+void dismissBrowser(Home& h) {
+    if (h.driver().alert()) h.driver().pressAlertButton("OK");
+    h.driver().settle();
+}
+
+}  // namespace
+
+// Each kind of saved server shows under its switch, in its group's order, and a deletion takes
+// it out of its settings entry.
+TEST(HomeServers, SavedServersShowUnderTheirSwitchesAndGoWhenDeleted) {
+    struct Case {
+        std::string_view entry;
+        kit::Value value;
+        std::string_view switchKey;
+        std::vector<std::string> rows;
+        bool deletable;
+        // Probe results show once the probe (or the switch) says so, not at each appearance.
+        std::string_view notification = {};
+    };
+    const std::vector<Case> cases{
+        {"informationArray", items({record("nas.lan"), record("10.0.0.2", "Office")}),
+         settings::kShareServersSwitchValue, {"[SMB] Office", "[SMB] nas.lan"}, true},
+        {"WebDAVInformationArray", items({record("https://dav.example/files"), record("box.lan", "Box")}),
+         settings::kWebDAVServersSwitchValue, {"[WebDAV] Box", "[WebDAV] https://dav.example/files"}, true},
+        {"ftpServer",
+         kit::Value::dictionary({{"beta", items({"ftp.beta", "u", "p", "", "UTF-8"})},
+                                 {"Alpha", items({"ftp.alpha/pub", "u", "p", "2121", "UTF-8", "Alpha Site"})}}),
+         settings::kFtpServersSwitchValue, {"[FTP] Alpha Site", "[FTP] ftp.beta"}, true},
+        {"sftpServer",
+         kit::Value::dictionary({{"nas", items({"nas/data", "me", "pw", ""})},
+                                 {"Cloud", items({"cloud.lan", "me", "pw", "2222", "My Cloud"})}}),
+         settings::kSftpServersSwitchValue, {"[SFTP] My Cloud", "[SFTP] nas"}, true},
+        {"NFSinformationArray", items({kit::Value::dictionary({{"serverAddress", "nfs.lan/export"}})}),
+         settings::kNFSServerSwitchValue, {"[NFS] nfs.lan/export"}, true},
+        {"SMBSocketServer",
+         kit::Value::dictionary({{"192.0.2.7", items({"NAS      ", "192.0.2.7", "", "", ""})},
+                                 {"192.0.2.9", items({"", "192.0.2.9", "", "", ""})}}),
+         settings::kSmbAutoServersSwitchValue, {"[SMB] NAS      ", "[SMB] 192.0.2.9"}, false,
+         "smbAutoServersSwitchValueChanged"},
+        {"FTPAutoFindServer",
+         kit::Value::dictionary({{"192.0.2.21", items({"", "192.0.2.21", "", "", "21", "UTF-8"})}}),
+         settings::kFtpAutoServersSwitchValue, {"[FTP] 192.0.2.21"}, false, "ftpAutoServersSwitchValueChanged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry));
+        {
+            Home h;
+            Home::set(c.entry, c.value);
+            Home::set(c.switchKey, kit::Value("NO"));
+            h.launch();
+            if (!c.notification.empty()) kit::NotificationCenter::defaultCenter().postNotificationName(std::string(c.notification));
+            EXPECT_EQ(h.headerTitle(0), "Shared Servers [0]");
+        }
+        Home h;
+        Home::set(c.entry, c.value);
+        auto& home = h.launch();
+        if (!c.notification.empty()) kit::NotificationCenter::defaultCenter().postNotificationName(std::string(c.notification));
+        EXPECT_EQ(h.rowTitles(0), c.rows);
+        EXPECT_EQ(h.headerTitle(0), "Shared Servers [" + std::to_string(c.rows.size()) + "]");
+        EXPECT_EQ(h.table().delegate() && home.tableViewCanEditRowAtIndexPath(h.table(), {0, 0}), c.deletable);
+        if (!c.deletable) continue;
+        h.driver().swipeDeleteRow({0, 0}, &h.table());
+        std::vector<std::string> left(c.rows.begin() + 1, c.rows.end());
+        EXPECT_EQ(h.rowTitles(0), left);
+        EXPECT_EQ(Home::get(c.entry).size(), c.value.size() - 1);
+        // The refresh button never hides saved servers.
+        h.driver().tapBarItem(kit::BarButtonSystemItem::Refresh);
+        EXPECT_EQ(h.rowTitles(0), left);
+    }
+}
+
+TEST(HomeServers, ASavedSMBServerOpensWithItsEscapedCredentials) {
+    Home h;
+    Home::set("informationArray", items({record("files.lan/Share/Kids", "", "ann@home", "p:w/d%")}));
+    h.launch();
+    h.driver().tapRow({0, 0}, &h.table());
+    auto* list = h.topAs<ListSMBFileViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->userNameString(), "ann%40home");
+    EXPECT_EQ(list->passWordString(), "p%3Aw%2Fd%25");
+    EXPECT_EQ(list->currentDirString(), "smb://ann%40home:p%3Aw%2Fd%25@files.lan/Share/Kids");
+    // The browser does not exist yet: it says it cannot connect and goes back.
+    auto alert = h.driver().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Warning");
+    EXPECT_EQ(alert->message(), "connecting error");
+    dismissBrowser(h);
+    EXPECT_EQ(h.top(), &h.screen());
+}
+
+TEST(HomeServers, ServerPasswordsLiveInTheKeychain) {
+    Home h;
+    Home::set("informationArray", items({record("nas.lan", "", "ann", "secret")}));
+    Home::set("ftpServer", kit::Value::dictionary({{"site", items({"ftp.lan", "bob", "hunter2", "", "UTF-8"})}}));
+    h.launch();
+    // Read once, the passwords moved out of the settings store.
+    EXPECT_EQ(Home::get("informationArray")[std::size_t(0)]["passwd"].str(), "");
+    EXPECT_EQ(Home::get("ftpServer")["site"][2].str(), "");
+    EXPECT_EQ(credentials::readRecords("informationArray")[std::size_t(0)]["passwd"].str(), "secret");
+    EXPECT_EQ(credentials::readItems("ftpServer", 2)["site"][2].str(), "hunter2");
+
+    // Still used when the server is opened.
+    h.driver().tapRowTitled("[FTP] ftp.lan", &h.table());
+    auto* ftp = h.topAs<listViewController>();
+    ASSERT_NE(ftp, nullptr);
+    EXPECT_EQ(ftp->userName(), "bob");
+    EXPECT_EQ(ftp->passWord(), "hunter2");
+    EXPECT_EQ(ftp->urlString(), "ftp.lan/");
+    EXPECT_EQ(ftp->passiveModeString(), "ftp.lan");
+    EXPECT_EQ(ftp->ftpEncodingString(), "UTF-8");
+    dismissBrowser(h);
+
+    // Deleting the server forgets its password too.
+    h.driver().swipeDeleteRow({0, 0}, &h.table());
+    EXPECT_FALSE(kit::Keychain::get(credentials::kService, credentials::account("informationArray", "nas.lan\nann")));
+}
+
+TEST(HomeServers, ProbedSMBRowsFollowTheirSwitchAndItsNotification) {
+    Home h;
+    Home::set("SMBSocketServer", kit::Value::dictionary({{"192.0.2.7", items({"", "192.0.2.7", "", "", ""})}}));
+    Home::set(settings::kSmbAutoServersSwitchValue, kit::Value("NO"));
+    h.launch();
+    EXPECT_EQ(h.rows(0), 0);
+    Home::set(settings::kSmbAutoServersSwitchValue, kit::Value("YES"));
+    kit::NotificationCenter::defaultCenter().postNotificationName("smbAutoServersSwitchValueChanged");
+    h.driver().settle();
+    EXPECT_THAT(h.rowTitles(0), ElementsAre("[SMB] 192.0.2.7"));
+
+    // Without credentials it asks; "Connect" keeps them (the password in the keychain) and opens.
+    h.driver().tapRow({0, 0}, &h.table());
+    auto prompt = h.driver().alert();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->alertViewStyle(), kit::AlertViewStyle::LoginAndPasswordInput);
+    h.driver().typeText(*prompt->textFieldAtIndex(0), "ann");
+    h.driver().typeText(*prompt->textFieldAtIndex(1), "pw");
+    h.driver().pressAlertButton("Connect");
+    auto* list = h.topAs<ListSMBFileViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentDirString(), "smb://ann:pw@192.0.2.7");
+    EXPECT_EQ(Home::get("SMBSocketServer")["192.0.2.7"][2].str(), "ann");
+    EXPECT_EQ(Home::get("SMBSocketServer")["192.0.2.7"][3].str(), "");
+    dismissBrowser(h);
+    // Now it opens at once.
+    h.driver().tapRow({0, 0}, &h.table());
+    ASSERT_NE(h.topAs<ListSMBFileViewController>(), nullptr);
+    EXPECT_EQ(h.topAs<ListSMBFileViewController>()->currentDirString(), "smb://ann:pw@192.0.2.7");
+    dismissBrowser(h);
+}
+
+TEST(HomeServers, ASavedSFTPServerThatCannotConnectSaysSo) {
+    Home h;
+    Home::set("sftpServer", kit::Value::dictionary({{"nas", items({"nas/data", "me", "pw", ""})}}));
+    auto& home = h.launch();
+    h.driver().tapRow({0, 0}, &h.table());
+    auto alert = h.driver().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Warning");
+    EXPECT_EQ(alert->message(), "connecting error");
+    h.driver().pressAlertButton("OK");
+    EXPECT_EQ(h.top(), &home);
+}
+
+// Servers found by Bonjour show under their switches, one row per name, and go when they stop
+// being announced. A host found both by Bonjour and by the port probe is listed once.
+TEST(HomeServers, BonjourFoundServersComeAndGo) {
+    Home h;
+    qvtest::AvahiDaemon avahi(/*secondInterface=*/true);
+    ASSERT_EQ(avahi.error(), "");
+    Home::set("SMBSocketServer", kit::Value::dictionary({{"127.0.0.1", items({"", "127.0.0.1", "", "", ""})},
+                                                         {"192.0.2.7", items({"", "192.0.2.7", "", "", ""})}}));
+    auto smb = avahi.publish("Family Share", "_smb._tcp", 445);
+    auto nfs = avahi.publish("Exports", "_nfs._tcp", 2049);
+    auto ftp = avahi.publish("Camera FTP", "_ftp._tcp", 21);
+    auto afp = avahi.publish("Mac Mini", "_afpovertcp._tcp", 548);
+    auto& home = h.launch();
+    auto expected = std::vector<std::string>{"[SMB] Family Share", "[SMB] 192.0.2.7", "[FTP] Camera FTP", "[FTP] Camera FTP",
+                                             "[NFS] Exports", "[AFP] Mac Mini", "[AFP] Mac Mini"};
+    // FTP and AFP services are shown as their lists have them (one per interface); SMB and NFS
+    // once per name. The probed 127.0.0.1 goes once Bonjour resolved its address.
+    auto settled = [&] {
+        home.updateSocketSMBServers();
+        home.updateAFPServers();
+        return h.rowTitles(0) == expected;
+    };
+    EXPECT_TRUE(h.driver().runUntil(settled, 20)) << ::testing::PrintToString(h.rowTitles(0));
+
+    // Switched off, the found groups go.
+    Home::set(settings::kSmbAutoServersSwitchValue, kit::Value("NO"));
+    Home::set(settings::kNfsAutoServersSwitchValue, kit::Value("NO"));
+    home.updateSMBServers();
+    home.updateSocketSMBServers();
+    home.updateNFSServers();
+    EXPECT_THAT(h.rowTitles(0), ElementsAre("[FTP] Camera FTP", "[FTP] Camera FTP", "[AFP] Mac Mini", "[AFP] Mac Mini"));
+    Home::set(settings::kSmbAutoServersSwitchValue, kit::Value("YES"));
+    Home::set(settings::kNfsAutoServersSwitchValue, kit::Value("YES"));
+
+    // An SMB server that stops being announced goes.
+    smb->unpublish();
+    EXPECT_TRUE(h.driver().runUntil(
+        [&] {
+            auto rows = h.rowTitles(0);
+            return std::find(rows.begin(), rows.end(), "[SMB] Family Share") == rows.end();
+        },
+        20));
+}
+
+TEST(HomeServers, ABonjourSMBServerAsksOnceThenRemembersItsHost) {
+    Home h;
+    qvtest::AvahiDaemon avahi;
+    ASSERT_EQ(avahi.error(), "");
+    auto smb = avahi.publish("Family Share", "_smb._tcp", 445);
+    h.launch();
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.rows(0) == 1; }, 20));
+
+    h.driver().tapRow({0, 0}, &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.driver().alert() != nullptr; }, 20));
+    auto prompt = h.driver().alert();
+    EXPECT_EQ(prompt->textFieldAtIndex(0)->placeholder(), "User Name");
+    h.driver().typeText(*prompt->textFieldAtIndex(0), "ann");
+    h.driver().typeText(*prompt->textFieldAtIndex(1), "pw");
+    h.driver().pressAlertButton("Connect");
+    auto* list = h.topAs<ListSMBFileViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentDirString(), "smb://ann:pw@127.0.0.1");
+    auto login = Home::get("qvtest.local.");
+    EXPECT_EQ(login["userName"].str(), "ann");
+    EXPECT_EQ(login["passwd"].str(), "") << "the password is in the keychain";
+    dismissBrowser(h);
+
+    h.driver().tapRow({0, 0}, &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.topAs<ListSMBFileViewController>() != nullptr; }, 20));
+    EXPECT_EQ(h.topAs<ListSMBFileViewController>()->currentDirString(), "smb://ann:pw@127.0.0.1");
+    EXPECT_FALSE(h.driver().alert() && h.driver().alert()->alertViewStyle() == kit::AlertViewStyle::LoginAndPasswordInput);
+    dismissBrowser(h);
+}
+
+TEST(HomeServers, BonjourNFSOpensAtOnceAndAFPAsksUntilItKnowsALogin) {
+    Home h;
+    qvtest::AvahiDaemon avahi;
+    ASSERT_EQ(avahi.error(), "");
+    auto nfs = avahi.publish("Exports", "_nfs._tcp", 2049);
+    auto afp = avahi.publish("Mac Mini", "_afpovertcp._tcp", 548);
+    auto& home = h.launch();
+    ASSERT_TRUE(h.driver().runUntil(
+        [&] {
+            home.updateAFPServers();
+            return h.rows(0) == 2;
+        },
+        20));
+    h.driver().tapRowTitled("[NFS] Exports", &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.topAs<ListNFSFileViewController>() != nullptr; }, 20));
+    EXPECT_EQ(h.topAs<ListNFSFileViewController>()->currentDirString(), "nfs://127.0.0.1");
+    EXPECT_TRUE(h.topAs<ListNFSFileViewController>()->isServerClass());
+    dismissBrowser(h);
+
+    h.driver().tapRowTitled("[AFP] Mac Mini", &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.driver().alert() != nullptr; }, 20));
+    auto prompt = h.driver().alert();
+    h.driver().typeText(*prompt->textFieldAtIndex(0), "mac");
+    h.driver().typeText(*prompt->textFieldAtIndex(1), "intosh");
+    h.driver().pressAlertButton("Connect");
+    auto* afpList = h.topAs<ListAFPFileViewController>();
+    ASSERT_NE(afpList, nullptr);
+    EXPECT_EQ(afpList->currentDirString(), "afp://mac:intosh@127.0.0.1");
+    EXPECT_EQ(Home::get("afpAutoServer")["127.0.0.1"][1].str(), "mac");
+    dismissBrowser(h);
+    h.driver().tapRowTitled("[AFP] Mac Mini", &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.topAs<ListAFPFileViewController>() != nullptr; }, 20));
+    dismissBrowser(h);
+}
