@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsKeys.h"
@@ -101,9 +102,10 @@ std::shared_ptr<kit::ViewController> makeEnginePlayer(RotateDelegate* delegate, 
     return player;
 }
 
-std::shared_ptr<kit::ViewController> makeSecondPlayer(RotateDelegate* delegate, const std::string& path) {
-    // The second player does not exist yet: its files play in the engine player.
-    return makeEnginePlayer(delegate, path);
+void handToSecondPlayer(std::shared_ptr<MainViewController>& screen, RotateDelegate* delegate, const std::string& path) {
+    if (!screen) screen = std::make_shared<MainViewController>();
+    screen->setDelegate(delegate);
+    screen->setFilePath(path);
 }
 
 void placeToolbar(kit::Toolbar& toolbar, const kit::View& parent, kit::TableView& table,

@@ -16,6 +16,7 @@ class VideoView;
 class View;
 class ViewController;
 }
+class MainViewController;
 class RotateDelegate;
 
 // The rules the home screen's local section and the sub-folder list share: which names they
@@ -49,9 +50,9 @@ std::string rowImageName(std::string_view title, bool isFolder);
 // store. Only a number there is such a position; a settings key of the app is never removed.
 void removeLegacyPosition(const std::string& name);
 
-// The second player's screen for a local file, handed the list as its delegate and the path.
-// Until the second player exists, the file plays in the engine player.
-std::shared_ptr<kit::ViewController> makeSecondPlayer(RotateDelegate* delegate, const std::string& path);
+// Hands a local file to a second player's screen (made when `screen` is empty): the list as its
+// delegate and the path.
+void handToSecondPlayer(std::shared_ptr<MainViewController>& screen, RotateDelegate* delegate, const std::string& path);
 // The engine player's screen for a local file (delegate, file URL and path).
 std::shared_ptr<kit::ViewController> makeEnginePlayer(RotateDelegate* delegate, const std::string& path);
 

@@ -10,6 +10,7 @@
 #include "app/ftp/listViewController.h"
 #include "app/nfs/ListNFSFileViewController.h"
 #include "app/nfs/ListNFSServerViewController.h"
+#include "app/player/MainViewController.h"
 #include "app/servers/QuorivistaWifiViewController.h"
 #include "app/settings/ServerCredentials.h"
 #include "app/settings/SettingsKeys.h"
@@ -1374,7 +1375,8 @@ void QuorivistaMovieTableViewController::LocalFiletableViewDidSelectRowAtIndexPa
 }
 
 void QuorivistaMovieTableViewController::openSecondPlayer(const std::string& path) {
-    mainViewController = library::makeSecondPlayer(this, path);
+    mainViewController.reset();  // a new second player for every tap
+    library::handToSecondPlayer(mainViewController, this, path);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     pushScreen(mainViewController);
 }

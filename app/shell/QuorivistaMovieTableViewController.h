@@ -23,6 +23,7 @@ class MoviePlayerController;
 class Toolbar;
 class VideoView;
 }  // namespace kit
+class MainViewController;
 class SFTPDownloadDelegate;
 
 // The home screen, the root of the navigation stack: a section of servers of every protocol and
@@ -194,7 +195,7 @@ public:
     std::string currentPath;
     std::optional<std::string> savedPassword;
     std::shared_ptr<kit::TextField> emailTextField;
-    std::shared_ptr<kit::ViewController> mainViewController;
+    std::shared_ptr<MainViewController> mainViewController;
     std::shared_ptr<kit::MoviePlayerController> moviePlayer;
     std::shared_ptr<kit::VideoView> moviePlayerView;
 

@@ -1,6 +1,7 @@
 #include "app/shell/QuorivistaSubDirViewController.h"
 
 #include "app/files/FileManagerTableViewController.h"
+#include "app/player/MainViewController.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/DocumentDirectory.h"
 #include "app/shell/LocalLibrary.h"
@@ -212,7 +213,7 @@ void QuorivistaSubDirViewController::setUpAudioSession() {
 }
 
 void QuorivistaSubDirViewController::openSecondPlayer(const std::string& path) {
-    mainViewController = library::makeSecondPlayer(this, path);
+    library::handToSecondPlayer(mainViewController, this, path);  // made once, kept for every later item
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     pushScreen(mainViewController);
 }

@@ -19,6 +19,7 @@ class Toolbar;
 class URL;
 class VideoView;
 }  // namespace kit
+class MainViewController;
 
 // The list of one folder below the media root: its sub-folders first, then its playable media
 // files. A folder opens another of these lists (after its password, when it has one); a file
@@ -74,7 +75,7 @@ public:
     std::shared_ptr<kit::TextField> emailTextField;
     std::string selectedDir;
     int selectedIndex = -1;
-    std::shared_ptr<kit::ViewController> mainViewController;
+    std::shared_ptr<MainViewController> mainViewController;
     std::shared_ptr<kit::MoviePlayerController> moviePlayer;
     std::shared_ptr<kit::VideoView> moviePlayerView;
 

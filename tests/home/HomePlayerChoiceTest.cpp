@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/QuorivistaSubDirViewController.h"
@@ -44,8 +45,8 @@ Route routeTaken(Home& h) {
     auto& home = h.screen();
     if (home.moviePlayer) return Route::PlatformPlayer;
     if (h.topAs<QuorivistaSubDirViewController>()) return Route::Folder;
-    // The second player's screen is kept even when it has left again (an item that the engine
-    // player, standing in for it, does not take).
+    // The second player's screen is kept even when it has handed over to the engine player (a
+    // file the platform's framework does not take, such as the placeholders here).
     if (home.mainViewController) return Route::SecondPlayer;
     if (h.topAs<QuorivistaMovieViewController>()) return Route::EnginePlayer;
     ADD_FAILURE() << "nothing opened:\n" << h.driver().dumpScreen();
@@ -104,7 +105,12 @@ TEST(HomeOpening, TheSettingsAndTheNameChooseThePlayer) {
             EXPECT_EQ(h.navigation().isNavigationBarHidden(), c.route != Route::Folder);
         }
 
-        if (auto* player = h.topAs<QuorivistaMovieViewController>()) {
+        if (c.route == Route::SecondPlayer) {
+            ASSERT_TRUE(home.mainViewController);
+            EXPECT_EQ(home.mainViewController->filePath(), h.root() + "/" + c.name);
+            EXPECT_EQ(home.mainViewController->delegate(), &home);
+        }
+        if (auto* player = h.topAs<QuorivistaMovieViewController>(); player && c.route == Route::EnginePlayer) {
             EXPECT_EQ(player->filePath(), h.root() + "/" + c.name);
             ASSERT_TRUE(player->url());
             EXPECT_EQ(player->url()->pathDecoded(), h.root() + "/" + c.name);
@@ -124,10 +130,15 @@ TEST(HomeOpening, TheSettingsAndTheNameChooseThePlayer) {
     }
 }
 
+// The sub-folder list keeps one second-player screen for all its items and sets up the audio
+// session its own way.
 TEST(HomeOpening, TheSubFolderListKeepsTheSameRuleWithItsOwnAudioSession) {
+    setenv("QUORIVISTA_AUDIO_SINK", "fakesink", 1);
     Home h;
     h.make("Music", true);
-    h.make("Music/song.m4a");
+    const std::string song = h.make("Music/song.m4a"), tune = h.make("Music/tune.mp3");
+    qvtest::makeMedia(song, "m4a");
+    qvtest::makeMedia(tune, "mp3");
     h.make("Music/film.mkv");
     Home::set(settings::kQuickTimeSwitch, kit::Value("NO"));
     Home::set(settings::kBackgroundAudio, kit::Value("NO"));
@@ -138,22 +149,32 @@ TEST(HomeOpening, TheSubFolderListKeepsTheSameRuleWithItsOwnAudioSession) {
     auto& session = kit::AudioSession::sharedInstance();
     session.reset();
     session.setActiveError(true, nullptr);
+    auto backToList = [&] {
+        h.navigation().popToViewController(list, false);
+        h.navigation().setNavigationBarHidden(false);
+        h.driver().settle();
+        ASSERT_EQ(h.top(), list);
+    };
 
     h.driver().tapRowTitled("song.m4a");
-    auto* second = h.topAs<QuorivistaMovieViewController>();
+    auto* second = h.topAs<MainViewController>();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(list->mainViewController.get(), static_cast<kit::ViewController*>(second));
-    // Without "Background Audio" the list deactivates the session (the home screen would keep it
-    // in the playback category; the player screen takes that category itself as it loads).
+    EXPECT_EQ(list->mainViewController.get(), second);
+    EXPECT_EQ(second->filePath(), song);
+    EXPECT_EQ(second->delegate(), list);
+    // Without "Background Audio" the list deactivates the session.
     EXPECT_FALSE(session.isActive());
     EXPECT_TRUE(h.navigation().isNavigationBarHidden());
 
-    h.navigation().popViewControllerAnimated(false);
-    h.navigation().setNavigationBarHidden(false);
-    h.driver().settle();
+    backToList();
+    h.driver().tapRowTitled("tune.mp3");
+    EXPECT_EQ(h.topAs<MainViewController>(), second) << "the same second-player screen, handed the new file";
+    EXPECT_EQ(second->filePath(), tune);
+
+    backToList();
     h.driver().tapRowTitled("film.mkv");
     auto* engine = h.topAs<QuorivistaMovieViewController>();
     ASSERT_NE(engine, nullptr);
-    EXPECT_NE(static_cast<kit::ViewController*>(engine), list->mainViewController.get());
+    EXPECT_EQ(engine->filePath(), h.root() + "/Music/film.mkv");
     EXPECT_TRUE(h.navigation().isNavigationBarHidden()) << "the sub-folder list hides the bar for the engine player too";
 }
