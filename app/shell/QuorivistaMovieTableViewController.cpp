@@ -12,6 +12,8 @@
 #include "app/nfs/ListNFSServerViewController.h"
 #include "app/player/MainViewController.h"
 #include "app/servers/QuorivistaWifiViewController.h"
+#include "app/settings/ColorScheme.h"
+#include "app/settings/QuorivistaAboutViewController.h"
 #include "app/settings/ServerCredentials.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/sftp/SFTPDownloadDelegate.h"
@@ -124,22 +126,8 @@ std::optional<std::string> firstIPv4(const kit::net::NetService& service) {
     return std::nullopt;
 }
 
-// The colour of a scheme's background; none for numbers outside 0 to 3.
-std::optional<kit::Color> schemeBackground(long long scheme) {
-    switch (scheme) {
-        case 0: return kit::Color::whiteColor();
-        case 1: return kit::Color::blackColor();
-        case 2: return kit::Color::grayColor();
-        case 3: return kit::Color::scrollViewTexturedBackgroundColor();
-        default: return std::nullopt;
-    }
-}
-
-// "ColorScheme", set to 0 where it is found missing.
-long long colorScheme() {
-    if (!defaults().hasKey(settings::kColorScheme)) defaults().setInteger(settings::kColorScheme, 0);
-    return defaults().integerForKey(settings::kColorScheme);
-}
+// "ColorScheme", set to 0 where it is found missing (and then used as 0).
+long long colorScheme() { return settings::currentColorScheme().value_or(0); }
 
 bool systemAtLeast(std::string_view version) { return kit::Device::currentDevice().systemVersionAtLeast(version); }
 
@@ -236,7 +224,7 @@ std::shared_ptr<kit::TableViewCell> QuorivistaMovieTableViewController::tableVie
     cell->textLabel()->setNumberOfLines(1);
     cell->imageView()->setImage(nullptr);
     if (systemAtLeast("7.0"))
-        if (auto colour = schemeBackground(colorScheme())) cell->setBackgroundColor(*colour);
+        if (auto colour = settings::colorSchemeBackground(colorScheme())) cell->setBackgroundColor(*colour);
     auto kind = sectionKind(indexPath.section);
     if (kind == SectionKind::Local) return cellForLocalFilesWithIndexWithCell(tableView, indexPath, cell);
     return cellForSharedServerWithIndexWithCell(tableView, indexPath, cell);
@@ -309,7 +297,7 @@ void QuorivistaMovieTableViewController::sectionHeaderViewSectionClosed(Quorivis
 // Set-up and appearance.
 
 void QuorivistaMovieTableViewController::setBackgroundColor() {
-    if (auto colour = schemeBackground(colorScheme())) {
+    if (auto colour = settings::colorSchemeBackground(colorScheme())) {
         view()->setBackgroundColor(*colour);
         tableView()->setBackgroundColor(*colour);
     }
@@ -538,7 +526,7 @@ void QuorivistaMovieTableViewController::InternetUtility(kit::Button*) {
 }
 
 void QuorivistaMovieTableViewController::showMoreScreen(kit::Button*) {
-    // The settings screen comes with its own screen.
+    pushScreen(std::make_shared<QuorivistaAboutViewController>(kit::TableViewStyle::Grouped));
 }
 
 void QuorivistaMovieTableViewController::gotoDownloadFolder() { isGotoDownloadFolder = true; }
@@ -829,11 +817,10 @@ std::string QuorivistaMovieTableViewController::serverRowText(const ServerRow& r
 }
 
 void QuorivistaMovieTableViewController::applySchemeToCell(kit::TableViewCell& cell, bool) const {
-    long long scheme = colorScheme();
-    if (scheme < 0 || scheme > 3) return;
-    kit::Color textColour = scheme == 1 ? kit::Color::whiteColor() : kit::Color::blackColor();
-    cell.textLabel()->setTextColor(textColour);
-    cell.detailTextLabel()->setTextColor(textColour);
+    auto textColour = settings::colorSchemeTextColor(colorScheme());
+    if (!textColour) return;
+    cell.textLabel()->setTextColor(*textColour);
+    cell.detailTextLabel()->setTextColor(*textColour);
 }
 
 std::shared_ptr<kit::TableViewCell> QuorivistaMovieTableViewController::cellForSharedServerWithIndexWithCell(

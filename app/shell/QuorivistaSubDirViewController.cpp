@@ -2,6 +2,8 @@
 
 #include "app/files/FileManagerTableViewController.h"
 #include "app/player/MainViewController.h"
+#include "app/settings/ColorScheme.h"
+#include "app/settings/QuorivistaAboutViewController.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/DocumentDirectory.h"
 #include "app/shell/LocalLibrary.h"
@@ -30,16 +32,6 @@
 namespace {
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
-
-// The scheme's number, or none when the key was missing (it is then stored as 0 and nothing is
-// coloured).
-std::optional<long long> colorScheme() {
-    if (!defaults().hasKey(settings::kColorScheme)) {
-        defaults().setInteger(settings::kColorScheme, 0);
-        return std::nullopt;
-    }
-    return defaults().integerForKey(settings::kColorScheme);
-}
 
 }  // namespace
 
@@ -119,17 +111,7 @@ void QuorivistaSubDirViewController::didRotateFromInterfaceOrientation(kit::Inte
 }
 
 void QuorivistaSubDirViewController::applyColorScheme() {
-    auto scheme = colorScheme();
-    if (!scheme) return;
-    std::optional<kit::Color> colour;
-    switch (*scheme) {
-        case 0: colour = kit::Color::whiteColor(); break;
-        case 1: colour = kit::Color::blackColor(); break;
-        case 2: colour = kit::Color::grayColor(); break;
-        case 3: colour = kit::Color::scrollViewTexturedBackgroundColor(); break;
-        default: break;
-    }
-    if (colour) tableView()->setBackgroundColor(*colour);
+    settings::applyColorSchemeToScreen(*view(), tableView().get());
 }
 
 void QuorivistaSubDirViewController::subReloadMedia() {
@@ -152,7 +134,7 @@ void QuorivistaSubDirViewController::InternetUtility(kit::Button*) {
 }
 
 void QuorivistaSubDirViewController::showMoreScreen(kit::Button*) {
-    // The settings screen comes with its own screen.
+    pushScreen(std::make_shared<QuorivistaAboutViewController>(kit::TableViewStyle::Grouped));
 }
 
 std::shared_ptr<kit::TableViewCell> QuorivistaSubDirViewController::tableViewCellForRowAtIndexPath(
@@ -180,20 +162,7 @@ std::shared_ptr<kit::TableViewCell> QuorivistaSubDirViewController::tableViewCel
         cell->imageView()->setImage(kit::Image::imageNamed(library::rowImageName(title, isFolder)));
     cell->detailTextLabel()->setText(library::isSubQuickTimeSupport(title) ? kit::localized("Supported by iPod Plug-in")
                                                                            : std::string());
-    if (auto scheme = colorScheme()) {
-        std::optional<kit::Color> background;
-        kit::Color textColour = kit::Color::blackColor();
-        switch (*scheme) {
-            case 0: break;
-            case 1: background = kit::Color::blackColor(); textColour = kit::Color::whiteColor(); break;
-            case 2: background = kit::Color::grayColor(); break;
-            case 3: background = kit::Color::scrollViewTexturedBackgroundColor(); break;
-            default: return cell;
-        }
-        if (background) cell->setBackgroundColor(*background);
-        cell->textLabel()->setTextColor(textColour);
-        cell->detailTextLabel()->setTextColor(textColour);
-    }
+    settings::applyColorSchemeToCell(*cell);
     return cell;
 }
 
