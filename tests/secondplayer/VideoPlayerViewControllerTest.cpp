@@ -71,15 +71,21 @@ TEST_F(MediaSide, PlaysInOnePlayerReusedForTheNextFile) {
 }
 
 // A container the framework does not take is reported for the hand-off after its keys load;
-// a missing file, which has no failure reason, leaves the screen idle.
+// the container inside decides, not the name, so Matroska named .mp4 and bytes that are no media
+// at all go too. A missing file, which has no failure reason, leaves the screen idle.
 TEST_F(MediaSide, RejectedFilesAreReportedForTheHandOff) {
     Recorder recorder;
     auto vc = std::make_shared<VideoPlayerViewController>();
     vc->setDelegate(&recorder);
-    vc->setURL(kit::URL::fileURL(media("c.mkv", "mkv")));
-    ASSERT_TRUE(waitFor([&] { return !recorder.calls.empty(); }));
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"handOffAfterLoading"}));
-    EXPECT_FALSE(vc->player);
+    qvtest::writeFile(dir / "noise.mp4", std::string(4096, '\x5a'));
+    for (const auto& path : {media("c.mkv", "mkv"), media("inside-matroska.mp4", "mkv"), dir / "noise.mp4"}) {
+        SCOPED_TRACE(path);
+        recorder.calls.clear();
+        vc->setURL(kit::URL::fileURL(path));
+        ASSERT_TRUE(waitFor([&] { return !recorder.calls.empty(); }));
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"handOffAfterLoading"}));
+        EXPECT_FALSE(vc->player);
+    }
 
     recorder.calls.clear();
     vc->setURL(kit::URL::fileURL(dir / "missing.mp4"));
