@@ -178,3 +178,35 @@ TEST(HomeOpening, TheSubFolderListKeepsTheSameRuleWithItsOwnAudioSession) {
     EXPECT_EQ(engine->filePath(), h.root() + "/Music/film.mkv");
     EXPECT_TRUE(h.navigation().isNavigationBarHidden()) << "the sub-folder list hides the bar for the engine player too";
 }
+
+// In the sub-folder list the platform movie player ends when it leaves full screen, and the list
+// leaves the idle timer alone.
+TEST(HomeOpening, TheSubFolderListsPlatformPlayerEndsWhenItLeavesFullScreen) {
+    setenv("QUORIVISTA_AUDIO_SINK", "fakesink", 1);
+    Home h;
+    h.make("Music", true);
+    const std::string clip = h.make("Music/clip.mp4");
+    qvtest::makeMedia(clip, "mp4");
+    Home::set(settings::kQuickTimeSwitch, kit::Value("YES"));
+    Home::set(settings::kIPodFullscreenSwitch, kit::Value("YES"));
+    Home::set(settings::kLoopIndex, kit::Value("One"));
+    h.launch();
+    h.driver().tapRowTitled("Music", &h.table());
+    auto* list = h.topAs<QuorivistaSubDirViewController>();
+    ASSERT_NE(list, nullptr);
+    h.driver().tapRowTitled("clip.mp4");
+    ASSERT_TRUE(list->moviePlayer);
+    EXPECT_EQ(h.top(), list);
+    EXPECT_EQ(list->moviePlayer->scalingMode(), kit::MovieScalingMode::AspectFill);
+    EXPECT_EQ(list->moviePlayer->repeatMode(), kit::MovieRepeatMode::One);
+    EXPECT_TRUE(h.navigation().isNavigationBarHidden());
+    EXPECT_FALSE(kit::Application::sharedApplication().isIdleTimerDisabled());
+    ASSERT_TRUE(list->moviePlayerView);
+    EXPECT_TRUE(list->moviePlayerView->isDescendantOfView(list->view().get()));
+
+    list->moviePlayer->done();
+    h.driver().settle();
+    EXPECT_FALSE(list->moviePlayer);
+    EXPECT_FALSE(list->moviePlayerView);
+    EXPECT_FALSE(h.navigation().isNavigationBarHidden());
+}

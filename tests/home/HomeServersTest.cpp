@@ -7,6 +7,7 @@
 #include "app/nfs/ListNFSFileViewController.h"
 #include "app/settings/ServerCredentials.h"
 #include "app/settings/SettingsKeys.h"
+#include "app/smb/DownloadViewController.h"
 #include "app/smb/ListSMBFileViewController.h"
 #include "app/smb/SMBAutoFindViewController.h"
 #include "app/webdav/WebDAVClientViewController.h"
@@ -303,5 +304,102 @@ TEST(HomeServers, BonjourNFSOpensAtOnceAndAFPAsksUntilItKnowsALogin) {
     dismissBrowser(h);
     h.driver().tapRowTitled("[AFP] Mac Mini", &h.table());
     ASSERT_TRUE(h.driver().runUntil([&] { return h.topAs<ListAFPFileViewController>() != nullptr; }, 20));
+    dismissBrowser(h);
+}
+
+// A saved FTP server opens at the location its address and port make, with its encoding.
+TEST(HomeServers, SavedFTPServersOpenAtTheirLocations) {
+    struct Case {
+        kit::Value entry;
+        std::string row, url, realPath, encoding;
+    };
+    const std::vector<Case> cases{
+        {items({"ftp.lan", "u", "p", "", "UTF-8"}), "[FTP] ftp.lan", "ftp.lan/", "ftp.lan/", "UTF-8"},
+        {items({"ftp.lan", "u", "p", "2121", "ISO-8859-1"}), "[FTP] ftp.lan", "ftp.lan:2121/", "ftp.lan:2121/",
+         "ISO-8859-1"},
+        {items({"ftp.lan/pub/music", "u", "p", "2121", "GBK", "Music"}), "[FTP] Music", "ftp.lan:2121/pub/music/",
+         "ftp.lan:2121/", "GBK"},
+        {items({"ftp.lan/pub", "u", "p", ""}), "[FTP] ftp.lan/pub", "ftp.lan/pub/", "ftp.lan/pub/", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Home h;
+        Home::set("ftpServer", kit::Value::dictionary({{"site", c.entry}}));
+        h.launch();
+        ASSERT_THAT(h.rowTitles(0), ElementsAre(c.row));
+        h.driver().tapRow({0, 0}, &h.table());
+        auto* list = h.topAs<listViewController>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->title(), "Share Folders");
+        EXPECT_EQ(list->urlString(), c.url);
+        EXPECT_EQ(list->realPathString(), c.realPath);
+        EXPECT_EQ(list->passiveModeString(), c.entry[std::size_t(0)].str());
+        EXPECT_EQ(list->userName(), "u");
+        EXPECT_EQ(list->passWord(), "p");
+        EXPECT_EQ(list->ftpEncodingString(), c.encoding);
+        EXPECT_TRUE(list->isPushToView());
+        EXPECT_TRUE(list->isListCompleted());
+        dismissBrowser(h);
+    }
+}
+
+// A probed FTP server without a login asks: "As Guest" opens with the typed texts and keeps
+// nothing, "Connect" keeps them, after which it opens at once.
+TEST(HomeServers, AProbedFTPServerAsksForALoginUntilOneIsKept) {
+    Home h;
+    Home::set("FTPAutoFindServer",
+              kit::Value::dictionary({{"192.0.2.21", items({"camera", "192.0.2.21", "", "", "21", "UTF-8"})}}));
+    h.launch();
+    kit::NotificationCenter::defaultCenter().postNotificationName("ftpAutoServersSwitchValueChanged");
+    ASSERT_THAT(h.rowTitles(0), ElementsAre("[FTP] camera"));
+    auto login = [&](const std::string& button) {
+        h.driver().tapRow({0, 0}, &h.table());
+        auto prompt = h.driver().alert();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->alertViewStyle(), kit::AlertViewStyle::LoginAndPasswordInput);
+        h.driver().typeText(*prompt->textFieldAtIndex(0), "ann");
+        h.driver().typeText(*prompt->textFieldAtIndex(1), "pw");
+        h.driver().pressAlertButton(button);
+    };
+    login("As Guest");
+    auto* list = h.topAs<listViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->urlString(), "192.0.2.21/");
+    EXPECT_EQ(list->userName(), "ann");
+    EXPECT_EQ(list->passiveModeString(), "YES");
+    EXPECT_EQ(Home::get("FTPAutoFindServer")["192.0.2.21"][2].str(), "");
+    dismissBrowser(h);
+
+    login("Connect");
+    ASSERT_NE(h.topAs<listViewController>(), nullptr);
+    auto stored = credentials::readItems("FTPAutoFindServer", 3)["192.0.2.21"];
+    EXPECT_EQ(stored, items({"camera", "192.0.2.21", "ann", "pw", "21", "UTF-8"}));
+    EXPECT_EQ(Home::get("FTPAutoFindServer")["192.0.2.21"][3].str(), "") << "the password is in the keychain";
+    dismissBrowser(h);
+
+    h.driver().tapRow({0, 0}, &h.table());
+    EXPECT_FALSE(h.driver().alert() && h.driver().alert()->alertViewStyle() == kit::AlertViewStyle::LoginAndPasswordInput);
+    list = h.topAs<listViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->passWord(), "pw");
+    dismissBrowser(h);
+}
+
+// While the SMB download queue downloads, no SMB server opens.
+TEST(HomeServers, NoSMBServerOpensWhileTheSMBQueueDownloads) {
+    Home h;
+    Home::set("informationArray", items({record("nas.lan")}));
+    auto& home = h.launch();
+    DownloadViewController::sharedInstance()->setIsDownloading(true);
+    h.driver().tapRow({0, 0}, &h.table());
+    auto alert = h.driver().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Warning");
+    EXPECT_EQ(alert->message(), "Does not support cross directory download, when it's already downloading.");
+    h.driver().pressAlertButton("OK");
+    EXPECT_EQ(h.top(), &home);
+    DownloadViewController::sharedInstance()->setIsDownloading(false);
+    h.driver().tapRow({0, 0}, &h.table());
+    EXPECT_NE(h.topAs<ListSMBFileViewController>(), nullptr);
     dismissBrowser(h);
 }
