@@ -180,7 +180,11 @@ TEST(HomeSections, TheToolbarOpensTheFileManagerAndTheWifiScreenBehindItsPasswor
     back();
 
     h.driver().tapButton("wifi");
-    EXPECT_NE(h.topAs<QuorivistaWifiViewController>(), nullptr);
+    auto* wifi = h.topAs<QuorivistaWifiViewController>();
+    ASSERT_NE(wifi, nullptr);
+    // The test's Wi-Fi interface is the loopback, which has no private address: no server runs.
+    EXPECT_EQ(wifi->httpServerForTesting(), nullptr);
+    EXPECT_EQ(wifi->upnpServerForTesting(), nullptr);
     back();
 
     ASSERT_TRUE(PasswordStore::set(PasswordStore::kWIFIView, "open sesame"));
