@@ -403,3 +403,41 @@ TEST(HomeServers, NoSMBServerOpensWhileTheSMBQueueDownloads) {
     EXPECT_NE(h.topAs<ListSMBFileViewController>(), nullptr);
     dismissBrowser(h);
 }
+
+// A Bonjour FTP service whose kept login has no user name asks; "Connect" keeps the login and
+// opens at the kept entry's address and port.
+TEST(HomeServers, ABonjourFTPServerWithoutAKeptUserNameAsks) {
+    Home h;
+    qvtest::AvahiDaemon avahi;
+    ASSERT_EQ(avahi.error(), "");
+    Home::set("ftpAutoServer", kit::Value::dictionary({{"127.0.0.1", items({"127.0.0.1", "", "", "2121", "GBK"})}}));
+    auto ftp = avahi.publish("Camera FTP", "_ftp._tcp", 21);
+    h.launch();
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.rows(0) >= 1; }, 20));
+    ASSERT_EQ(h.rowTitles(0)[0], "[FTP] Camera FTP");
+
+    h.driver().tapRow({0, 0}, &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.driver().alert() != nullptr; }, 20));
+    auto prompt = h.driver().alert();
+    EXPECT_EQ(prompt->alertViewStyle(), kit::AlertViewStyle::LoginAndPasswordInput);
+    h.driver().typeText(*prompt->textFieldAtIndex(0), "cam");
+    h.driver().typeText(*prompt->textFieldAtIndex(1), "era");
+    h.driver().pressAlertButton("Connect");
+    auto* list = h.topAs<listViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->userName(), "cam");
+    EXPECT_EQ(list->passWord(), "era");
+    EXPECT_EQ(list->passiveModeString(), "YES");
+    // The prompt's answer is kept with the default port and encoding, and the list opens there.
+    EXPECT_EQ(credentials::readItems("ftpAutoServer", 2)["127.0.0.1"],
+              items({"127.0.0.1", "cam", "era", "21", "UTF-8"}));
+    EXPECT_EQ(list->urlString(), "127.0.0.1:21/");
+    EXPECT_EQ(list->ftpEncodingString(), "UTF-8");
+    dismissBrowser(h);
+
+    // Kept now: the next tap opens without asking.
+    h.driver().tapRow({0, 0}, &h.table());
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.topAs<listViewController>() != nullptr; }, 20));
+    EXPECT_EQ(h.topAs<listViewController>()->userName(), "cam");
+    dismissBrowser(h);
+}
