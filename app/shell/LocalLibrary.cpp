@@ -4,15 +4,20 @@
 #include <array>
 #include <cmath>
 
+#include "app/files/FolderPasswordKeys.h"
 #include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsKeys.h"
+#include "app/shell/DocumentDirectory.h"
+#include "app/shell/PasswordStore.h"
 #include "kit/foundation/FileManager.h"
+#include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/URL.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/media/MoviePlayerController.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TableView.h"
@@ -86,6 +91,17 @@ std::string rowImageName(std::string_view title, bool isFolder) {
     for (auto& [ext, image] : icons)
         if (hasExtension(title, {ext})) return std::string(image);
     return "file.png";
+}
+
+bool refuseDeletingProtectedFolderBelow(const std::string& folderPath) {
+    auto key = DocumentDirectory::passwordPathOfRealPath(folderPath);
+    auto store = PasswordStore::read();
+    if (!key || !store || !files::hasProtectedFolderBelow(*store, *key)) return false;
+    auto alert = std::make_shared<kit::AlertView>(
+        "Warning!", kit::localized("This directory hasn't be deleted because of password protection\n") + folderPath + " ",
+        nullptr, kit::localized("OK"));
+    alert->show();
+    return true;
 }
 
 void removeLegacyPosition(const std::string& name) {

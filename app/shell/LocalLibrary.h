@@ -46,6 +46,10 @@ std::vector<std::string> listMedia(const std::string& folder, const std::functio
 // "wma.png", or "file.png".
 std::string rowImageName(std::string_view title, bool isFolder);
 
+// A swipe deletion of a folder that holds a protected folder is refused, as in the file manager,
+// so no protected folder goes without its password: says so ("Warning!") and returns true.
+bool refuseDeletingProtectedFolderBelow(const std::string& folderPath);
+
 // Forgets the legacy resume position kept under an item's name at the top level of the settings
 // store. Only a number there is such a position; a settings key of the app is never removed.
 void removeLegacyPosition(const std::string& name);

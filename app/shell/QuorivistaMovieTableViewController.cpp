@@ -1304,6 +1304,7 @@ void QuorivistaMovieTableViewController::cellForLocalFiletableViewCommitEditingS
     bool isFolder = false;
     kit::FileManager::fileExists(path, &isFolder);
     if (isFolder) {
+        if (library::refuseDeletingProtectedFolderBelow(path)) return;
         auto key = DocumentDirectory::passwordPathOfRealPath(path);
         auto stored = key ? PasswordStore::lookup(*key) : std::nullopt;
         if (stored) {

@@ -270,6 +270,7 @@ void QuorivistaSubDirViewController::tableViewCommitEditingStyleForRowAtIndexPat
     bool isFolder = false;
     kit::FileManager::fileExists(selectedDir, &isFolder);
     if (isFolder) {
+        if (library::refuseDeletingProtectedFolderBelow(selectedDir)) return;
         auto key = DocumentDirectory::passwordPathOfRealPath(selectedDir);
         if (auto stored = key ? PasswordStore::lookup(*key) : std::nullopt) {
             savedPassword = stored;

@@ -261,3 +261,31 @@ TEST(SubDirList, ListsSubFoldersThenItsMediaFilesAndOpensFoldersNamedLikePlaylis
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->dirPath, h.root() + "/Shows/Clips.m3u8");
 }
+
+// A swipe never deletes a protected folder without its password, not even inside another folder:
+// such a deletion is refused with the file manager's "Warning!", on the home screen and in the
+// sub-folder list alike.
+TEST(HomeLocalFiles, AFolderHoldingAProtectedFolderIsNotDeleted) {
+    for (bool inSubFolder : {false, true}) {
+        SCOPED_TRACE(inSubFolder ? "sub-folder list" : "home screen");
+        Home h;
+        std::string parent = inSubFolder ? "Shows/" : "";
+        if (inSubFolder) h.make("Shows", true);
+        const std::string outer = h.make(parent + "Family", true);
+        const std::string inner = h.make(parent + "Family/Private", true);
+        h.make(parent + "Family/Private/secret.mkv");
+        PasswordStore::createOrConvert();
+        ASSERT_TRUE(PasswordStore::set(*DocumentDirectory::passwordPathOfRealPath(inner), "letmein"));
+        h.launch();
+        if (inSubFolder) h.driver().tapRowTitled("Shows", &h.table());
+        auto& table = *h.driver().tableView();
+        h.driver().swipeDeleteRow({inSubFolder ? 0 : 1, 0}, &table);
+        auto alert = h.driver().alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "Warning!");
+        EXPECT_EQ(alert->message(), "This directory hasn't be deleted because of password protection\n" + outer + " ");
+        h.driver().pressAlertButton("OK");
+        EXPECT_TRUE(kit::FileManager::fileExists(inner + "/secret.mkv"));
+        EXPECT_EQ(table.numberOfRowsInSection(inSubFolder ? 0 : 1), 1);
+    }
+}
