@@ -10,6 +10,8 @@
 #include "app/smb/DownloadViewController.h"
 #include "app/smb/ListSMBFileViewController.h"
 #include "app/smb/SMBAutoFindViewController.h"
+#include "app/upnp/ListUPNPFileViewController.h"
+#include "app/upnp/RootViewController.h"
 #include "app/webdav/WebDAVClientViewController.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -439,5 +441,73 @@ TEST(HomeServers, ABonjourFTPServerWithoutAKeptUserNameAsks) {
     h.driver().tapRow({0, 0}, &h.table());
     ASSERT_TRUE(h.driver().runUntil([&] { return h.topAs<listViewController>() != nullptr; }, 20));
     EXPECT_EQ(h.topAs<listViewController>()->userName(), "cam");
+    dismissBrowser(h);
+}
+
+// UPnP servers: the hand-entered ones under "uPnPServersSwitchValue", the discovered ones under
+// "uPnPAutoServersSwitchValue", one row per friendly name in name order; a tap opens the server's
+// root container.
+TEST(HomeServers, UPnPServersShowOncePerNameAndOpenAtTheirRoot) {
+    Home h;
+    auto& home = h.launch();
+    auto device = [](std::string name, std::string udn) {
+        return std::make_shared<UPnPDevice>(UPnPDevice{std::move(name), std::move(udn)});
+    };
+    auto* list = RootViewController::sharedInstance();
+    list->addedDeviceArray = {device("nas media", "uuid:1")};
+    list->deviceArray = {device("Living Room", "uuid:2"), device("nas media", "uuid:3"), device("attic", "uuid:4")};
+    struct Case {
+        const char* added;
+        const char* found;
+        std::vector<std::string> rows;
+    };
+    for (const auto& c : {Case{"YES", "YES", {"[UPnP] attic", "[UPnP] Living Room", "[UPnP] nas media"}},
+                          Case{"YES", "NO", {"[UPnP] nas media"}},
+                          Case{"NO", "YES", {"[UPnP] attic", "[UPnP] Living Room", "[UPnP] nas media"}},
+                          Case{"NO", "NO", {}}}) {
+        SCOPED_TRACE(std::string(c.added) + " " + c.found);
+        Home::set(settings::kUPnPServersSwitchValue, kit::Value(c.added));
+        Home::set(settings::kUPnPAutoServersSwitchValue, kit::Value(c.found));
+        home.updateUPnPServers();
+        EXPECT_EQ(h.rowTitles(0), c.rows);
+    }
+    Home::set(settings::kUPnPServersSwitchValue, kit::Value("YES"));
+    Home::set(settings::kUPnPAutoServersSwitchValue, kit::Value("YES"));
+    home.updateUPnPServers();
+    h.driver().tapRowTitled("[UPnP] Living Room", &h.table());
+    auto* container = h.topAs<ListUPNPFileViewController>();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->deviceObject()->udn, "uuid:2");
+    EXPECT_EQ(container->objectID(), "0");
+    EXPECT_EQ(container->startIndex(), 0);
+    EXPECT_EQ(container->mediaBrowser(), list->mediaBrowser());
+    dismissBrowser(h);
+}
+
+// A saved WebDAV server opens its browser built from its record, "http://" added when the
+// address names no scheme; a saved NFS server opens its exports.
+TEST(HomeServers, SavedWebDAVAndNFSServersOpenFromTheirRecords) {
+    Home h;
+    Home::set("WebDAVInformationArray", items({record("https://dav.example/files", "", "ann", "pw"),
+                                               record("box.lan:8080/dav", "Box", "bob", "secret")}));
+    Home::set("NFSinformationArray", items({kit::Value::dictionary({{"serverAddress", "nfs.lan"}})}));
+    h.launch();
+    ASSERT_THAT(h.rowTitles(0), ElementsAre("[WebDAV] Box", "[WebDAV] https://dav.example/files", "[NFS] nfs.lan"));
+    for (auto [row, url, user, pass] : {std::tuple{0, "http://box.lan:8080/dav", "bob", "secret"},
+                                        std::tuple{1, "https://dav.example/files", "ann", "pw"}}) {
+        h.driver().tapRow({0, row}, &h.table());
+        auto* dav = h.topAs<WebDAVClientViewController>();
+        ASSERT_NE(dav, nullptr);
+        EXPECT_EQ(dav->rootURLString(), url);
+        EXPECT_EQ(dav->serverDictionary()["userName"].str(), user);
+        EXPECT_EQ(dav->serverDictionary()["passwd"].str(), pass) << "the password comes back from the keychain";
+        dismissBrowser(h);
+    }
+    h.driver().tapRowTitled("[NFS] nfs.lan", &h.table());
+    auto* nfs = h.topAs<ListNFSFileViewController>();
+    ASSERT_NE(nfs, nullptr);
+    EXPECT_EQ(nfs->serverString(), "nfs.lan");
+    EXPECT_EQ(nfs->currentDirString(), "nfs://nfs.lan");
+    EXPECT_TRUE(nfs->isServerClass());
     dismissBrowser(h);
 }
