@@ -129,3 +129,25 @@ TEST(HomeViews, TheSettingsButtonOpensTheSettingsScreen) {
     h.driver().tapButton("settings");
     EXPECT_NE(h.topAs<QuorivistaAboutViewController>(), nullptr);
 }
+
+// On a phone the toolbar is 44 points high in portrait and 32 in landscape, along the bottom at
+// full width, and the table's bottom inset follows it.
+TEST(HomeViews, TheToolbarFollowsARotation) {
+    Home h("phone");
+    auto& home = h.launch();
+    auto check = [&](double height) {
+        const auto parent = h.navigation().view()->bounds();
+        const auto frame = home.toolBar->frame();
+        EXPECT_EQ(frame.height(), height);
+        EXPECT_EQ(frame.width(), parent.width());
+        EXPECT_EQ(frame.y(), parent.height() - height);
+        EXPECT_FALSE(home.toolBar->isHidden());
+        EXPECT_EQ(h.table().contentInset().bottom, height);
+    };
+    check(44);
+    h.driver().rotate(kit::DeviceOrientation::LandscapeLeft);
+    EXPECT_TRUE(kit::isLandscape(home.interfaceOrientation()));
+    check(32);
+    h.driver().rotate(kit::DeviceOrientation::Portrait);
+    check(44);
+}
