@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/player/MainViewController.h"
+#include "engine/Engine.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/QuorivistaSubDirViewController.h"
@@ -60,6 +61,10 @@ Route routeTaken(Home& h) {
 // player; a folder -> its list; anything else -> the engine player. Only the text counts.
 TEST(HomeOpening, TheSettingsAndTheNameChooseThePlayer) {
     setenv("QUORIVISTA_AUDIO_SINK", "fakesink", 1);
+    // The engine's shared instance is made before the first test home. Without this, the exit's
+    // leak check crashed in about one run in four under load (LeakSanitizer's tracer read a stale
+    // dynamic-TLS entry of the main thread); with it, none of 24 runs did.
+    engine::Engine::shared();
     const kit::Value yes("YES"), no("NO"), none;
     const std::vector<Case> cases{
         {"Movie.MP4", false, yes, no, Route::PlatformPlayer, true},
