@@ -41,3 +41,9 @@ bool BookmarkTable::remove(const std::string& filePath, std::size_t index) {
     save(std::move(t));
     return true;
 }
+
+void BookmarkTable::store(const std::string& filePath, std::vector<kit::Value> list) {
+    kit::Value t = table();
+    t[filePath] = kit::Value(std::move(list));
+    save(std::move(t));
+}

@@ -16,4 +16,6 @@ public:
     // Removes one bookmark; the remaining list (also when empty) stays stored under the path.
     // False when there is no bookmark at that index.
     static bool remove(const std::string& filePath, std::size_t index);
+    // Stores a file's whole list (also when empty).
+    static void store(const std::string& filePath, std::vector<kit::Value> list);
 };

@@ -7,11 +7,14 @@
 #include "app/player/MainViewController.h"
 #include "app/player/PlayQueue.h"
 #include "app/player/ResumeTable.h"
+#include "app/player/ScrubbingSlider.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/DocumentDirectory.h"
+#include "app/shell/QuorivistaAppDelegate.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/media/NowPlaying.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -114,7 +117,10 @@ QuorivistaMovieViewController::~QuorivistaMovieViewController() {
     remoteCtrl = false;
     if (routeListenerAdded) kit::AudioSession::sharedInstance().removeRouteChangeListener(this);
     if (enabledButtonTimer) enabledButtonTimer->invalidate();
+    if (sleepTimer) sleepTimer->invalidate();
     kit::cancelPreviousPerformRequests(this);
+    cancelHUDCalls();
+    closePopupWindowShownHere();
     if (_mediaPlayer) {
         _mediaPlayer->setDelegate(nullptr);
         if (_mediaPlayer->isPlaying()) _mediaPlayer->stop();
@@ -155,10 +161,19 @@ void QuorivistaMovieViewController::buildInterface() {
     currentTimeLabel = makeTimeItem(pad ? 90 : 55);
     remainingTimeLabel = makeTimeItem(pad ? 90 : 55);
     const double sliderWidth = pad ? W - 330 : 135;
-    positionSlider = std::make_shared<kit::Slider>(kit::Rect{0, 6, sliderWidth, 31});
+    positionSlider = std::make_shared<ScrubbingSlider>(kit::Rect{0, 6, sliderWidth, 31});
+    positionSlider->addTarget(this, &QuorivistaMovieViewController::position, kit::ControlEventValueChanged);
+    positionSlider->addTarget(this, &QuorivistaMovieViewController::positionSliderTouchDown, kit::ControlEventTouchDown);
+    positionSlider->addTarget(this, &QuorivistaMovieViewController::positionSLiderTouchDrag,
+                              kit::ControlEventTouchDragInside | kit::ControlEventTouchDragOutside);
+    positionSlider->addTarget(this, &QuorivistaMovieViewController::positionSliderTouchUp,
+                              kit::ControlEventTouchUpInside | kit::ControlEventTouchUpOutside |
+                                  kit::ControlEventTouchCancel);
     positionLabel = kit::BarButtonItem::withCustomView(positionSlider);
     positionLabel->setWidth(sliderWidth);
-    fullscreenButton = kit::BarButtonItem::withImage(kit::Image::imageNamed("fullscreen.png"));
+    fullscreenButton = kit::BarButtonItem::withImage(kit::Image::imageNamed("fullscreen.png"),
+                                                     kit::BarButtonItemStyle::Plain, this,
+                                                     &QuorivistaMovieViewController::toggleFullscreenNormalscreen);
     topView->setItems({doneButton, currentTimeLabel, positionLabel, remainingTimeLabel, fullscreenButton});
     root->addSubview(topView);
 
@@ -190,11 +205,27 @@ void QuorivistaMovieViewController::buildInterface() {
     nextButton = button("Next.png", 2 * third);
     previousButton->addTarget(this, &QuorivistaMovieViewController::goPrevious, kit::ControlEventTouchUpInside);
     nextButton->addTarget(this, &QuorivistaMovieViewController::goNext, kit::ControlEventTouchUpInside);
+    playPauseButton->addTarget(this, &QuorivistaMovieViewController::togglePlayOrPause, kit::ControlEventTouchUpInside);
     volumeSlider = std::make_shared<kit::Slider>(kit::Rect{20, panel.height - 38, panel.width - 40, 31});
     volumeSlider->setMinimumValue(0);
     volumeSlider->setMaximumValue(200);
+    volumeSlider->addTarget(this, &QuorivistaMovieViewController::volume, kit::ControlEventValueChanged);
     HUDView->addSubview(volumeSlider);
     root->addSubview(HUDView);
+
+    // The panel shown while the position slider is held: the scrub speed and how to change it.
+    scrubbingView = std::make_shared<kit::View>(kit::Rect{0, 64, W, 44});
+    scrubbingView->setBackgroundColor(kit::Color::colorWithWhiteAlpha(0, 0.6));
+    scrubbingView->setAutoresizingMask(kit::ViewAutoresizingFlexibleWidth | kit::ViewAutoresizingFlexibleBottomMargin);
+    scrubbingView->setUserInteractionEnabled(false);
+    scrubbingSpeed = makeLabel({0, 0, W, 22}, kit::Font::boldSystemFontOfSize(14));
+    scrubbingHelp = makeLabel({0, 22, W, 22}, kit::Font::systemFontOfSize(12));
+    for (auto& l : {scrubbingSpeed, scrubbingHelp}) {
+        l->setTextAlignment(kit::TextAlignment::Center);
+        scrubbingView->addSubview(l);
+    }
+    scrubbingView->setHidden(true);
+    root->addSubview(scrubbingView);
 
     setView(root);
 }
@@ -304,12 +335,8 @@ void QuorivistaMovieViewController::viewWillAppear(bool animated) {
     };
     MediaJumpForwardLength = jump(settings::kFastForward);
     MediaJumpRewindLength = jump(settings::kFastRewind);
-    if (auto hud = setting(settings::kHUDDisappearTime)) {
-        HUDDisappearTimeLength = *hud == "Default" ? "7" : *hud;
-    } else {
-        defaults().setObject(settings::kHUDDisappearTime, kit::Value("Default"));
-        HUDDisappearTimeLength = "7";
-    }
+    HUDDisappearTimeLength = readHUDDisappearTime();
+    scheduleAutoHide();
     mediaSetting();
 
     // The layout.
@@ -318,6 +345,9 @@ void QuorivistaMovieViewController::viewWillAppear(bool animated) {
     setWantsFullScreenLayout(true);
     layoutLeftToolView();
     layoutTimeLabels(false);
+    scrubbingView->setHidden(true);
+    if (kit::isPad()) positionSlider->setScrubbingSpeedChangePositions({0, 100, 200, 300});
+    scrubbingHelp->setText(kit::localized("PLAYBACK_SCRUB_HELP"));
 }
 
 void QuorivistaMovieViewController::viewDidAppear(bool animated) {
@@ -327,6 +357,11 @@ void QuorivistaMovieViewController::viewDidAppear(bool animated) {
         receivingRemoteControl = true;
     }
     becomeFirstResponder();
+    // The app's sleep countdown carries on here.
+    if (auto* delegate = QuorivistaAppDelegate::sharedDelegate(); delegate && delegate->sleepTimer()) {
+        remainSecond = delegate->remainSecond();
+        startSleepCountdown();
+    }
 }
 
 void QuorivistaMovieViewController::viewWillDisappear(bool animated) {
@@ -338,6 +373,7 @@ void QuorivistaMovieViewController::viewWillDisappear(bool animated) {
     }
     if (_mediaPlayer->isPlaying()) _mediaPlayer->pause();
     kit::cancelPreviousPerformRequests(this);
+    cancelHUDCalls();
     app().setIdleTimerDisabled(false);
     storeMediaPosition();
     _mediaPlayer->stop();
@@ -418,6 +454,8 @@ void QuorivistaMovieViewController::layoutLeftToolView() {
         sleepButton->setFrame({0, 0, 40, 40});
         sleepButton->setCenter({22, 22});
         sleepButton->setTag(kSleepButtonTag);
+        sleepButton->addTarget(this, &QuorivistaMovieViewController::sleepTimerButtonPressed,
+                               kit::ControlEventTouchUpInside);
         leftToolView->addSubview(sleepButton);
         if (withBookmark) {
             bookmarkButton = std::make_shared<kit::Button>(kit::Rect{0, 44, 44, 44});
@@ -627,6 +665,7 @@ void QuorivistaMovieViewController::initUIAndSomething() {
         isFullscreen = 0;
     }
     if (app().applicationState() != kit::ApplicationState::Background) setMediaPlayerDrawable();
+    addGestureRecognizers(*movieView);
 
     hudVisibility = true;
     currentCount = 0;
@@ -719,9 +758,9 @@ bool QuorivistaMovieViewController::checkAC3Fourcc(std::int64_t fourcc) {
     return false;
 }
 
-void QuorivistaMovieViewController::delay(int steps) { _mediaPlayer->setAudioDelay(std::int64_t(steps) * 100); }
+void QuorivistaMovieViewController::delay(std::int64_t steps) { _mediaPlayer->setAudioDelay(steps * 100); }
 
-void QuorivistaMovieViewController::delaySPU(int steps) { _mediaPlayer->setSubtitleDelay(std::int64_t(steps) * 100); }
+void QuorivistaMovieViewController::delaySPU(std::int64_t steps) { _mediaPlayer->setSubtitleDelay(steps * 100); }
 
 std::vector<int> QuorivistaMovieViewController::persistentDelaySteps(int steps) {
     std::vector<int> out;
@@ -1164,6 +1203,7 @@ void QuorivistaMovieViewController::mediaPlayerStateChanged(engine::MediaPlayer&
     const State state = player.state();
     const bool stopped = state == State::Paused || state == State::Stopped || state == State::Ended || state == State::Error;
     app().setIdleTimerDisabled(state == State::Playing || state == State::Buffering);
+    publishNowPlaying(state);
     playPauseButton->setImage(kit::Image::imageNamed(stopped ? "Play.png" : "Pause.png"));
     if (!stopped) return;
     if (remoteCtrl) _mediaPlayer->stop();
@@ -1243,4 +1283,414 @@ std::shared_ptr<kit::TableViewCell> QuorivistaMovieViewController::tableViewCell
     }
     cell->textLabel()->setText(text);
     return cell;
+}
+
+// ---------------------------------------------------------------------------------------------
+// HUD, transport and scrubbing
+
+namespace {
+constexpr const char* kFadeIn = "QuorivistaMovieViewControllerHUDFadeInAnimation";
+constexpr const char* kFadeOut = "QuorivistaMovieViewControllerHUDFadeOutAnimation";
+
+// The open popup window of the engine players: one slot for the process. The popup keeps
+// itself alive while it is open; the slot only tells whether it is.
+std::weak_ptr<OvelPopupWindow> gPopupWindow;
+}  // namespace
+
+std::shared_ptr<OvelPopupWindow> QuorivistaMovieViewController::openPopupWindow() {
+    auto popup = gPopupWindow.lock();
+    return popup && popup->isOpen() ? popup : nullptr;
+}
+
+void QuorivistaMovieViewController::closePopupWindowShownHere() {
+    auto popup = openPopupWindow();
+    if (!popup || !isViewLoaded()) return;
+    auto shown = view()->viewWithTag(OvelPopupWindow::kBackgroundTag);
+    if (!shown) return;
+    popup->closePopupWindow(shown.get());
+    gPopupWindow.reset();
+}
+
+void QuorivistaMovieViewController::setHudVisibility(bool visible) {
+    std::vector<std::shared_ptr<kit::View>> views{HUDView,       topView,     showTableView, filenameView,
+                                                  leftToolView,  sleepTimerView};
+    if (!kit::isPad()) {
+        views.push_back(nowTimeLabel);
+        views.push_back(remainTimeLabel);
+    }
+    const bool animate = visible != hudVisibility;
+    if (animate) {
+        kit::View::beginAnimations(visible ? kFadeIn : kFadeOut);
+        kit::View::setAnimationDelegate(this);
+    }
+    app().setStatusBarHidden(!visible, kit::StatusBarAnimation::None);
+    for (auto& v : views)
+        if (v) v->setAlpha(visible ? 1 : 0);
+    if (visible) {
+        scheduleAutoHide();
+    } else {
+        closePopupWindowShownHere();
+        if (DisplayFlag) {
+            TrackInfoView->setAlpha(0);
+            DisplayFlag = false;
+        }
+        cancelHUDCalls();
+    }
+    hudVisibility = visible;
+    if (animate) kit::View::commitAnimations();
+    view()->setNeedsLayout();
+}
+
+void QuorivistaMovieViewController::animationWillStartContext(const std::string& animationID, void*) {
+    // A fade-in un-hides what the last fade-out hid (unless the HUD has been hidden again since).
+    if (animationID != kFadeIn || !hudVisibility) return;
+    for (auto& v : {HUDView, std::shared_ptr<kit::View>(topView)}) v->setHidden(false);
+    if (!kit::isPad()) {
+        remainTimeLabel->setHidden(false);
+        nowTimeLabel->setHidden(false);
+    }
+}
+
+void QuorivistaMovieViewController::animationDidStopFinishedContext(const std::string& animationID, bool finished,
+                                                                    void*) {
+    // A fade-out that has been overtaken by a fade-in hides nothing.
+    if (animationID != kFadeOut || !finished || hudVisibility) return;
+    for (auto& v : {HUDView, std::shared_ptr<kit::View>(topView)}) v->setHidden(true);
+    if (!kit::isPad()) {
+        remainTimeLabel->setHidden(true);
+        nowTimeLabel->setHidden(true);
+    }
+}
+
+void QuorivistaMovieViewController::toggleFullscreenNormalscreen() {
+    rearmAutoHide([this] {
+        if (isFullscreen == 1) {
+            fullscreenButton->setImage(kit::Image::imageNamed("fullscreen.png"));
+            _mediaPlayer->setVideoCropGeometry("");
+            isFullscreen = 0;
+        } else {
+            fullscreenButton->setImage(kit::Image::imageNamed("normalscreen.png"));
+            setMediaFullScreen();
+            isFullscreen = 1;
+        }
+    });
+}
+
+void QuorivistaMovieViewController::togglePlayOrPause() {
+    rearmAutoHide([this] {
+        if (_mediaPlayer->isPlaying()) {
+            _mediaPlayer->pause();
+            return;
+        }
+        auto& session = kit::AudioSession::sharedInstance();
+        session.setCategoryError(kit::AudioSessionCategoryPlayback, nullptr);
+        session.setActiveError(true, nullptr);
+        _mediaPlayer->play();
+        if (!browserFile && positionSlider->value() > 0) _mediaPlayer->setPosition(positionSlider->value());
+    });
+}
+
+void QuorivistaMovieViewController::setTimeTexts(const std::string& elapsed, const std::string& remaining) {
+    if (kit::isPad()) {
+        setItemText(remainingTimeLabel, remaining);
+        setItemText(currentTimeLabel, elapsed);
+        nowTimeLabel->setText(elapsed);
+    } else {
+        remainTimeLabel->setText(remaining);
+        nowTimeLabel->setText(elapsed);
+        if (kit::isPortrait(currentOrientation())) remainTimeLabel->setText(nowTimeLabel->text());
+    }
+}
+
+void QuorivistaMovieViewController::position() {
+    rearmAutoHide([this] {
+        const float v = positionSlider->value();
+        _mediaPlayer->setPosition(v);
+        const std::int64_t length = _mediaPlayer->length();
+        if (length < 0) return;  // nothing known to show yet
+        const auto elapsed = static_cast<std::int64_t>(static_cast<double>(length) * v);
+        setTimeTexts(engine::Time{elapsed}.stringValue(), engine::Time{elapsed - length}.stringValue());
+    });
+}
+
+void QuorivistaMovieViewController::positionSliderTouchDown() {
+    scrubbingView->setHidden(false);
+    filenameView->setHidden(true);
+    updateScrubLabel();
+    sizeScrubLabels(*scrubbingSpeed, *scrubbingHelp);
+}
+
+void QuorivistaMovieViewController::positionSLiderTouchDrag() { updateScrubLabel(); }
+
+void QuorivistaMovieViewController::positionSliderTouchUp() {
+    scrubbingView->setHidden(true);
+    filenameView->setHidden(false);
+}
+
+void QuorivistaMovieViewController::updateScrubLabel() {
+    rearmAutoHide([this] { scrubbingSpeed->setText(kit::localized(scrubSpeedKey(positionSlider->scrubbingSpeed()))); });
+}
+
+void QuorivistaMovieViewController::volume() {
+    rearmAutoHide([this] { _mediaPlayer->setAudioVolume(static_cast<int>(volumeSlider->value())); });
+}
+
+// The in-player play list: a row plays its entry; in a CUE sheet it seeks to the track.
+void QuorivistaMovieViewController::tableViewDidSelectRowAtIndexPath(kit::TableView& table, kit::IndexPath ip) {
+    if (ip.row < 0 || ip.row >= static_cast<int>(showList.size())) return;
+    ParseInfo& entry = showList[static_cast<std::size_t>(ip.row)];
+    if (parseState == playqueue::kCUE) {
+        _mediaPlayer->setTime(entry.startTime * 1000);
+        return;
+    }
+    if (parseState == playqueue::kNoPlaylist) return;
+    start_position = ip.row;
+    table.selectRowAtIndexPath(ip, true, kit::TableViewScrollPosition::Middle);
+    auto u = playqueue::entryURL(entry, parseState, playlistBase);
+    if (!u) return;
+    openItem(initVLCMedia(*u));
+    for (auto& l : {titleView, albumNameView, artistView}) l->setText(" ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick actions
+
+void QuorivistaMovieViewController::goForward() {
+    _mediaPlayer->jumpForward(static_cast<int>(kit::Value(MediaJumpForwardLength).toInteger()));
+    updateTrackInfo(jumpMessage("Fast Forward", MediaJumpForwardLength));
+}
+
+void QuorivistaMovieViewController::goBackward() {
+    _mediaPlayer->jumpBackward(static_cast<int>(kit::Value(MediaJumpRewindLength).toInteger()));
+    updateTrackInfo(jumpMessage("Fast Rewind", MediaJumpRewindLength));
+}
+
+namespace {
+
+// Audio tracks cycle through positions 1 to count - 1 (position 0 is the engine's "no track").
+int nextAudioPosition(int i, int count, bool forward) {
+    if (forward) return (0 < i && i < count - 1) ? i + 1 : 1;
+    return (i < 2 || i > count) ? count - 1 : i - 1;
+}
+
+// Subtitles cycle through every position, 0 (no subtitle) included.
+int nextSubtitlePosition(int i, int count, bool forward) {
+    if (forward) return (0 <= i && i < count - 1) ? i + 1 : 0;
+    return (i < 1 || i > count) ? count - 1 : i - 1;
+}
+
+template <class List>
+bool validPosition(const List& list, int i) {
+    return i >= 0 && i < static_cast<int>(list.size());
+}
+
+}  // namespace
+
+void QuorivistaMovieViewController::switchAudioTrack(bool forward) {
+    const int count = static_cast<int>(audioTrackNames.size());
+    audioIndex = nextAudioPosition(audioIndex, count, forward);
+    updateTrackInfo(validPosition(audioTrackNames, audioIndex)
+                        ? "Audio " + audioTrackNames[static_cast<std::size_t>(audioIndex)]
+                        : std::string("No Audio"));
+    const int codec = audioIndex - 1;
+    if (validPosition(audioFourccs, codec) && checkAC3Fourcc(audioFourccs[static_cast<std::size_t>(codec)])) {
+        mediaStoppedFlag = true;
+        storeMediaPosition();
+        _mediaPlayer->stop();
+        auto alert = std::make_shared<kit::AlertView>(kit::localized("AC-3/DTS audio is not supported!"), std::nullopt,
+                                                      this, "OK");
+        alert->show();
+        return;
+    }
+    if (mediaStoppedFlag) {
+        _mediaPlayer->play();
+        _mediaPlayer->setPosition(getMediaPosition());
+    }
+    if (validPosition(audioTrackIndexs, audioIndex))
+        _mediaPlayer->setCurrentAudioTrackIndex(audioTrackIndexs[static_cast<std::size_t>(audioIndex)]);
+}
+
+void QuorivistaMovieViewController::SwitchAudioTrackRewind() { switchAudioTrack(false); }
+void QuorivistaMovieViewController::SwitchAudioTrackForward() { switchAudioTrack(true); }
+
+void QuorivistaMovieViewController::switchSubtitle(bool forward) {
+    if (setting(settings::kSubtitleIndex) == "Subtitle Off") {
+        updateTrackInfo(kit::localized("Subtitle Off"));
+        return;
+    }
+    const auto names = _mediaPlayer->videoSubTitlesNames();
+    const int count = static_cast<int>(names.size());
+    if (count < 1) {
+        updateTrackInfo(std::string("No Subtitle"));
+        return;
+    }
+    subtitleIndex = nextSubtitlePosition(subtitleIndex, count, forward);
+    const auto ids = _mediaPlayer->videoSubTitlesIndexes();
+    if (validPosition(ids, subtitleIndex))
+        _mediaPlayer->setCurrentVideoSubTitleIndex(ids[static_cast<std::size_t>(subtitleIndex)]);
+    updateTrackInfo(validPosition(names, subtitleIndex) ? "Subtitle " + names[static_cast<std::size_t>(subtitleIndex)]
+                                                        : std::string("No Subtitle"));
+}
+
+void QuorivistaMovieViewController::SwitchSubtitleRewind() { switchSubtitle(false); }
+void QuorivistaMovieViewController::SwitchSubtitleForward() { switchSubtitle(true); }
+
+void QuorivistaMovieViewController::switchAudioChannel(bool forward) {
+    static const char* const kChannels[] = {"Default", "Stereo", "Reverse stereo", "Left", "Right"};
+    const int v = static_cast<int>(audio_channel);
+    audio_channel = static_cast<unsigned>(forward ? (v + 1) % 5 : (v == 0 ? 4 : v - 1));
+    _mediaPlayer->setAudioChannel(static_cast<int>(audio_channel));
+    updateTrackInfo(kit::text::format("%@:", kit::localized("Audio Channels")) + kit::localized(kChannels[audio_channel]));
+}
+
+void QuorivistaMovieViewController::SwitchAudioChannelsRewind() { switchAudioChannel(false); }
+void QuorivistaMovieViewController::SwitchAudioChannelsForward() { switchAudioChannel(true); }
+
+void QuorivistaMovieViewController::changeRate(bool faster) {
+    if (faster) {
+        rate += 0.1f;
+        if (rate > 4.0f) rate = 4.0f;
+    } else {
+        rate -= 0.1f;
+        if (rate <= 0.3f) rate = 0.3f;
+    }
+    _mediaPlayer->setRate(rate);
+    defaults().setObject(settings::kPlaybackSpeed, kit::Value(kit::text::format("%.1f", static_cast<double>(rate))));
+    updateTrackInfo(kit::text::format("%@:", kit::localized("Playback Speed")) +
+                    kit::text::format("%.1f x", static_cast<double>(rate)));
+}
+
+void QuorivistaMovieViewController::IncreasePlaybackSpeed() { changeRate(true); }
+void QuorivistaMovieViewController::DecreasePlaybackSpeed() { changeRate(false); }
+
+void QuorivistaMovieViewController::openSubtitle(const std::string& path) {
+    _mediaPlayer->openVideoSubTitlesFromFile(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remote control, interruptions, shake, the sleep countdown and the popup window
+
+void QuorivistaMovieViewController::remoteControlReceivedWithEvent(const kit::Event& event) {
+    if (event.type != kit::EventType::RemoteControl) return;
+    remoteCtrl = true;
+    switch (event.subtype) {
+        case kit::EventSubtype::RemoteControlPlay:
+        case kit::EventSubtype::RemoteControlPause:
+        case kit::EventSubtype::RemoteControlTogglePlayPause: togglePlayOrPause(); break;
+        case kit::EventSubtype::RemoteControlNextTrack: goNext(); break;
+        case kit::EventSubtype::RemoteControlPreviousTrack: goPrevious(); break;
+        default: break;
+    }
+}
+
+void QuorivistaMovieViewController::beginInterruption() {
+    isInterrupted = _mediaPlayer && _mediaPlayer->isPlaying();
+    if (!_mediaPlayer) return;
+    if (isInterrupted) _mediaPlayer->pause();
+    _mediaPlayer->stop();
+}
+
+void QuorivistaMovieViewController::endInterruptionWithFlags(unsigned) {
+    auto& session = kit::AudioSession::sharedInstance();
+    session.setCategoryError(kit::AudioSessionCategoryPlayback, nullptr);
+    session.setActiveError(true, nullptr);
+    if (!isInterrupted || !_mediaPlayer) return;
+    isInterrupted = false;
+    _mediaPlayer->play();
+    _mediaPlayer->setPosition(positionSlider->value());
+}
+
+void QuorivistaMovieViewController::motionEndedWithEvent(kit::EventSubtype motion, const kit::Event&) {
+    if (motion != kit::EventSubtype::MotionShake) return;
+    // A number (boolean) setting, not a "YES"/"NO" text.
+    if (defaults().hasKey(settings::kShakeSwitchValue) && defaults().boolForKey(settings::kShakeSwitchValue)) goNext();
+}
+
+void QuorivistaMovieViewController::setupSleepTimerSecond(int seconds) {
+    if (seconds == -1) return;
+    if (sleepTimer) {
+        sleepTimer->invalidate();
+        sleepTimer.reset();
+    }
+    if (sleepTimerView) sleepTimerView->setText(" ");
+    if (seconds == 0) return;
+    remainSecond = seconds;
+    startSleepCountdown();
+}
+
+void QuorivistaMovieViewController::startSleepCountdown() {
+    if (sleepTimer) sleepTimer->invalidate();
+    sleepTimer = kit::Timer::scheduled(1.0, true, [weak = kit::WeakRef<QuorivistaMovieViewController>(this)](kit::Timer&) {
+        if (auto* self = weak.get()) self->showSleepTimerInLabel();
+    });
+}
+
+void QuorivistaMovieViewController::showSleepTimerInLabel() {
+    if (sleepTimerView)
+        sleepTimerView->setText(
+            kit::text::format("%@:%02d:%02d", kit::localized("Sleep Timer"), remainSecond / 60, remainSecond % 60));
+    if (--remainSecond > 0) return;
+    if (sleepTimer) {
+        sleepTimer->invalidate();
+        sleepTimer.reset();
+    }
+    if (sleepTimerView) sleepTimerView->setText(" ");
+    if (_mediaPlayer) {
+        if (_mediaPlayer->isPlaying()) _mediaPlayer->pause();
+        _mediaPlayer->stop();
+    }
+    dismiss();
+}
+
+void QuorivistaMovieViewController::sleepTimerButtonPressed() {
+    // A disc image: its titles and the chapters of the current title, for the popup's lists.
+    if (setting(settings::kISOFile) == "YES") {
+        const auto titles = _mediaPlayer->titles();
+        if (!titles.empty()) {
+            kit::Value names = kit::Value::array();
+            for (const auto& t : titles) names.push_back(kit::Value(t.name));
+            defaults().setObject(settings::kISOTitle, names);
+            const int current = _mediaPlayer->currentTitleIndex();
+            if (validPosition(titles, current))
+                defaults().setObject(settings::kSelectedISOTitle, kit::Value(titles[static_cast<std::size_t>(current)].name));
+            const auto chapters = _mediaPlayer->chaptersForTitleIndex(current);
+            if (!chapters.empty()) {
+                kit::Value chapterNames = kit::Value::array();
+                for (const auto& c : chapters) chapterNames.push_back(kit::Value(c.name));
+                defaults().setObject(settings::kISOChapter, chapterNames);
+                const int chapter = _mediaPlayer->currentChapterIndex();
+                if (validPosition(chapters, chapter))
+                    defaults().setObject(settings::kSelectedISOChapter,
+                                         kit::Value(chapters[static_cast<std::size_t>(chapter)].name));
+            }
+        }
+        defaults().synchronize();
+    }
+    if (openPopupWindow() && view()->viewWithTag(OvelPopupWindow::kBackgroundTag)) {
+        closePopupWindowShownHere();
+        return;
+    }
+    // The popup stays until it is closed: the HUD's hide waits (the screen's other calls stay).
+    cancelHUDCalls();
+    auto popup = OvelPopupWindow::initWithSuperviewWithControllerWithFilePath(
+        *view(), QuorivistaAppDelegate::sharedDelegate(), storeFilePath);
+    popup->setDelegate(this);
+    popup->setBookmarkDelegate(this);
+    gPopupWindow = popup;
+}
+
+// The desktop's now-playing controls show what plays here and whether it plays.
+void QuorivistaMovieViewController::publishNowPlaying(engine::MediaPlayerState state) {
+    using State = engine::MediaPlayerState;
+    auto& now = kit::NowPlaying::shared();
+    now.setPlaybackStatus(state == State::Playing || state == State::Buffering ? "Playing"
+                          : state == State::Paused                             ? "Paused"
+                                                                               : "Stopped");
+    auto text = [](const std::shared_ptr<kit::Label>& l) {
+        std::string t = l ? l->text() : std::string();
+        return t == " " ? std::string() : t;
+    };
+    const std::int64_t length = _mediaPlayer->length();
+    now.setMetadata({text(filenameView), text(albumNameView), text(artistView),
+                     length >= 0 ? static_cast<double>(length) / 1000 : -1});
 }

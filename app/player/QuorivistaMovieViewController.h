@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/player/OvelPopupWindow.h"
 #include "app/player/ParseInfo.h"
+#include "app/player/PlayerGestures.h"
 #include "app/player/RotateDelegate.h"
+#include "app/player/ScrubbingSlider.h"
 #include "engine/MediaPlayer.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/URL.h"
@@ -33,6 +36,10 @@ class View;
 // item's playlist, its local folder or the recent URLs, remembers where each item was left and
 // keeps bookmarks of local files.
 class QuorivistaMovieViewController : public kit::ViewController,
+                                      public PlayerGestures,
+                                      public subtitleDelegate,
+                                      public bookmarkDelegate,
+                                      public kit::AnimationDelegate,
                                       public engine::MediaPlayerDelegate,
                                       public kit::AudioSessionDelegate,
                                       public kit::TableViewDataSource,
@@ -70,12 +77,14 @@ public:
     void setFileNameString(std::string s) { fileNameString = std::move(s); }
     bool inRemoteCtrl() const { return remoteCtrl; }
     void setInRemoteCtrl(bool r) { remoteCtrl = r; }
-    // The app's sleep countdown as the application delegate passes it on: -1 keeps it, 0 cancels
-    // it, another value starts it with that many seconds.
-    void setupSleepTimerSecond(int seconds) {
-        if (seconds != -1) sleepSeconds = seconds;
-    }
-    int sleepTimerSecond() const { return sleepSeconds; }
+    // The player's sleep countdown as the application delegate passes it on: -1 keeps it, 0
+    // cancels it, another value starts it with that many seconds; at zero playback ends and the
+    // screen leaves.
+    void setupSleepTimerSecond(int seconds);
+    void showSleepTimerInLabel();
+    int sleepTimerSecond() const { return remainSecond; }
+    int remainSecond = 0;
+    std::shared_ptr<kit::Timer> sleepTimer;
 
     // ---- Life cycle and layout.
     void loadView() override;
@@ -108,15 +117,16 @@ public:
     void repeatCheckAudio();
     void checkAudioCodec();
     static bool checkAC3Fourcc(std::int64_t fourcc);
-    void delay(int steps);
-    void delaySPU(int steps);
+    void delay(std::int64_t steps) override;
+    void delaySPU(std::int64_t steps) override;
     void delayPersistent();
     void delaySPUPersistent();
     // The step counts a stored delay is reached through: 35 gives 10, 20, 30, 35.
     static std::vector<int> persistentDelaySteps(int steps);
-    void setPlaybackSpeed(float speed);
-    void changeTitleForISOFile();
-    void changeChapterForISOFile();
+    void setPlaybackSpeed(float speed) override;
+    void changeTitleForISOFile() override;
+    void changeChapterForISOFile() override;
+    void openSubtitle(const std::string& path) override;
     static bool isQuickTimeSupport(std::string_view pathOrURL);
     bool isQuickTimeConfig() const;
     void setMediaFullScreen();
@@ -125,8 +135,8 @@ public:
     // ---- Play queue.
     void getShowList(const kit::URL& playlistURL);
     void getAllMediaFiles(const std::string& folder);
-    void goNext();
-    void goPrevious();
+    void goNext() override;
+    void goPrevious() override;
     void enabledPreviousOrNextButton();
     void dismiss();
     void mediaPlayerStateChanged(engine::MediaPlayer& player) override;
@@ -136,11 +146,48 @@ public:
     void storeMediaPosition();
     float getMediaPosition();
     void addBookmarkButtonPressed();
-    void playMovieUseBookmark(std::int64_t milliseconds);
+    void playMovieUseBookmark(std::int64_t milliseconds) override;
+
+    // ---- HUD, transport and scrubbing.
+    void setHudVisibility(bool visible) override;
+    void animationWillStartContext(const std::string& animationID, void* context) override;
+    void animationDidStopFinishedContext(const std::string& animationID, bool finished, void* context) override;
+    void toggleFullscreenNormalscreen() override;
+    void togglePlayOrPause() override;
+    void position();
+    void positionSliderTouchDown();
+    void positionSLiderTouchDrag();
+    void positionSliderTouchUp();
+    void updateScrubLabel();
+    void volume();
+
+    // ---- Gestures and quick actions.
+    void goForward() override;
+    void goBackward() override;
+    void SwitchAudioTrackRewind() override;
+    void SwitchAudioTrackForward() override;
+    void SwitchSubtitleRewind() override;
+    void SwitchSubtitleForward() override;
+    void SwitchAudioChannelsRewind() override;
+    void SwitchAudioChannelsForward() override;
+    void IncreasePlaybackSpeed() override;
+    void DecreasePlaybackSpeed() override;
+
+    // ---- Remote control, interruptions, shake and the popup window.
+    void remoteControlReceivedWithEvent(const kit::Event& event) override;
+    void beginInterruption() override;
+    void endInterruptionWithFlags(unsigned flags) override;
+    void motionBeganWithEvent(kit::EventSubtype, const kit::Event&) override {}
+    void motionEndedWithEvent(kit::EventSubtype motion, const kit::Event& event) override;
+    void motionCancelledWithEvent(kit::EventSubtype, const kit::Event&) override {}
+    void sleepTimerButtonPressed();
+    // The open popup window of the engine players (one for the process), while it is open.
+    static std::shared_ptr<OvelPopupWindow> openPopupWindow();
 
     // ---- The play-list table and the alerts.
     int tableViewNumberOfRowsInSection(kit::TableView&, int section) override;
     std::shared_ptr<kit::TableViewCell> tableViewCellForRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
+    void tableViewDidSelectRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
     void alertViewClickedButtonAtIndex(kit::AlertView&, int) override {}
 
     // ---- What other screens and the controls reach.
@@ -153,11 +200,14 @@ public:
     std::shared_ptr<kit::Toolbar> topView;
     std::shared_ptr<kit::BarButtonItem> doneButton, currentTimeLabel, positionLabel, remainingTimeLabel,
         fullscreenButton;
-    std::shared_ptr<kit::Slider> positionSlider, volumeSlider;
+    std::shared_ptr<ScrubbingSlider> positionSlider;
+    std::shared_ptr<kit::Slider> volumeSlider;
     std::shared_ptr<kit::Button> playPauseButton, nextButton, previousButton;
     std::shared_ptr<kit::Label> nowTimeLabel, remainTimeLabel;
     // Built in code.
-    std::shared_ptr<kit::Label> filenameView, sleepTimerView, titleView, albumNameView, artistView, TrackInfoView;
+    std::shared_ptr<kit::Label> filenameView, sleepTimerView, titleView, albumNameView, artistView;
+    std::shared_ptr<kit::View> scrubbingView;
+    std::shared_ptr<kit::Label> scrubbingSpeed, scrubbingHelp;
     std::shared_ptr<kit::TableView> showTableView;
     std::shared_ptr<kit::View> leftToolView;
     std::shared_ptr<kit::Button> sleepButton, bookmarkButton;
@@ -175,7 +225,7 @@ public:
     std::vector<std::string> audioTrackNames;
     bool mediaStoppedFlag = false;
     int isFullscreen = 0;
-    std::string MediaJumpForwardLength = "60", MediaJumpRewindLength = "60", HUDDisappearTimeLength = "7";
+    std::string MediaJumpForwardLength = "60", MediaJumpRewindLength = "60";
 
     // Play queue.
     std::vector<std::string> allMediaList;
@@ -189,9 +239,6 @@ public:
     std::string playlistBase;  // the folder relative playlist entries are found in
     std::optional<std::string> storeFilePath;
     bool showFlag = false;
-    bool hudVisibility = true;
-    bool DisplayFlag = false;
-    bool enableGesturesOrNot = true;
     bool isNextOrPrevious = false;
     bool castDisplay = false;
     bool isFTP = false, isUpnp = false, isNFS = false;
@@ -204,6 +251,14 @@ public:
 
 private:
     void buildInterface();
+    void startSleepCountdown();
+    void closePopupWindowShownHere();
+    void switchAudioTrack(bool forward);
+    void switchSubtitle(bool forward);
+    void switchAudioChannel(bool forward);
+    void changeRate(bool faster);
+    void publishNowPlaying(engine::MediaPlayerState state);
+    void setTimeTexts(const std::string& elapsed, const std::string& remaining);
     void buildLabelsAndTable();
     void layoutForLandscapeLock();
     void layoutTimeLabels(bool rotated);
@@ -246,6 +301,5 @@ private:
     std::shared_ptr<kit::Timer> enabledButtonTimer;
     bool receivingRemoteControl = false;
     bool routeListenerAdded = false;
-    bool itemFinished = false;
-    int sleepSeconds = 0;  // the engine reported the end of the item it has now
+    bool itemFinished = false;  // the engine reported the end of the item it has now
 };

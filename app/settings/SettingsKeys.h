@@ -102,6 +102,10 @@ inline constexpr std::string_view kBookmarkDict = "BookmarkDict";
 inline constexpr std::string_view kISOFile = "ISOFile";
 inline constexpr std::string_view kSelectedISOTitle = "selectedISOTitle";
 inline constexpr std::string_view kSelectedISOChapter = "selectedISOChapter";
+inline constexpr std::string_view kISOTitle = "ISOTitle";
+inline constexpr std::string_view kISOChapter = "ISOChapter";
+// The second player's mark for the popup window: it opened the popup ("Hardware Decode").
+inline constexpr std::string_view kHardwareDecodeSubtitle = "Hardware Decode Subtitle";
 inline constexpr std::string_view kAudioDelay = "AudioDelay";
 inline constexpr std::string_view kSubtitleDelay = "Subtitle Delay";
 inline constexpr std::string_view kVLCParams = "VLCParams";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player/OvelPopupWindow.h"
 #include "app/upnp/UPnPControlPoint.h"
 #include "kit/foundation/DescriptorWatch.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -31,7 +32,8 @@ class QuorivistaMovieTableViewController;
 class QuorivistaAppDelegate : public kit::ApplicationDelegate,
                               public kit::AlertViewDelegate,
                               public kit::TextFieldDelegate,
-                              public UPnPDeviceDatabaseObserver {
+                              public UPnPDeviceDatabaseObserver,
+                              public SleepTimerController {
 public:
     static constexpr std::string_view kBundleDisplayName = "Quorivista";
     static constexpr const char* kRefreshTokenItem = "box_api_refresh_token";
@@ -87,7 +89,7 @@ public:
     int idleCounter() const { return _idleCounter; }
 
     // The app-wide sleep countdown: -1 keeps it, 0 cancels it, n starts n seconds.
-    void setupSleepTimerSecond(int seconds);
+    void setupSleepTimerSecond(int seconds) override;
     void subtractRemainSecond(kit::Timer& timer);
     int remainSecond() const { return remainSeconds; }
     std::shared_ptr<kit::Timer> sleepTimer() const { return sleepTimerValue; }

@@ -58,6 +58,7 @@ const char* kIntrospection = R"XML(
 
 struct NowPlaying::Impl {
     std::string identity, desktopEntry, status = "Stopped";
+    Metadata meta;
     std::function<void(RemoteCommand)> handler;
     guint owner = 0;
     GDBusConnection* bus = nullptr;
@@ -86,7 +87,7 @@ struct NowPlaying::Impl {
         if (g_str_equal(name, "Rate") || g_str_equal(name, "Volume") || g_str_equal(name, "MinimumRate") ||
             g_str_equal(name, "MaximumRate"))
             return g_variant_new_double(1);
-        if (g_str_equal(name, "Metadata")) return g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
+        if (g_str_equal(name, "Metadata")) return metadataVariant();
         if (g_str_equal(name, "Position")) return g_variant_new_int64(0);
         if (g_str_equal(name, "CanSeek") || g_str_equal(name, "CanQuit") || g_str_equal(name, "CanRaise") ||
             g_str_equal(name, "HasTrackList"))
@@ -127,11 +128,28 @@ struct NowPlaying::Impl {
         held = false;
     }
 
-    void emitStatus() {
+    GVariant* metadataVariant() const {
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path("/org/quorivista/track"));
+        if (!meta.title.empty()) g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(meta.title.c_str()));
+        if (!meta.album.empty()) g_variant_builder_add(&b, "{sv}", "xesam:album", g_variant_new_string(meta.album.c_str()));
+        if (!meta.artist.empty()) {
+            const char* artists[] = {meta.artist.c_str(), nullptr};
+            g_variant_builder_add(&b, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
+        }
+        if (meta.lengthSeconds >= 0)
+            g_variant_builder_add(&b, "{sv}", "mpris:length",
+                                  g_variant_new_int64(static_cast<gint64>(meta.lengthSeconds * 1e6)));
+        return g_variant_builder_end(&b);
+    }
+
+    void emitChanged(const char* property) {
         if (!bus || registrations.empty()) return;
         GVariantBuilder changed;
         g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&changed, "{sv}", "PlaybackStatus", g_variant_new_string(status.c_str()));
+        g_variant_builder_add(&changed, "{sv}", property,
+                              g_str_equal(property, "Metadata") ? metadataVariant() : g_variant_new_string(status.c_str()));
         g_dbus_connection_emit_signal(bus, nullptr, kObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
                                       g_variant_new("(sa{sv}as)", "org.mpris.MediaPlayer2.Player", &changed, nullptr),
                                       nullptr);
@@ -172,7 +190,17 @@ void NowPlaying::setCommandHandler(std::function<void(RemoteCommand)> handler) {
 void NowPlaying::setPlaybackStatus(const std::string& status) {
     if (status == d->status) return;
     d->status = status;
-    d->emitStatus();
+    d->emitChanged("PlaybackStatus");
 }
+
+const std::string& NowPlaying::playbackStatus() const { return d->status; }
+
+void NowPlaying::setMetadata(const Metadata& metadata) {
+    if (metadata == d->meta) return;
+    d->meta = metadata;
+    d->emitChanged("Metadata");
+}
+
+const NowPlaying::Metadata& NowPlaying::metadata() const { return d->meta; }
 
 }  // namespace kit

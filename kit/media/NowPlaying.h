@@ -27,6 +27,16 @@ public:
     void setCommandHandler(std::function<void(RemoteCommand)> handler);
     // "Playing", "Paused" or "Stopped", as the controls show it.
     void setPlaybackStatus(const std::string& status);
+    const std::string& playbackStatus() const;
+
+    // What is playing, as the controls show it (empty texts and a negative length are left out).
+    struct Metadata {
+        std::string title, album, artist;
+        double lengthSeconds = -1;
+        bool operator==(const Metadata&) const = default;
+    };
+    void setMetadata(const Metadata& metadata);
+    const Metadata& metadata() const;
 
     struct Impl;
 

@@ -11,7 +11,7 @@
 
 namespace playertest {
 
-PlayerHarness::PlayerHarness(std::string_view device) : env(device, /*fakeClock=*/false) {
+PlayerHarness::PlayerHarness(std::string_view device, bool fakeClock) : env(device, fakeClock) {
     engine::Engine::setAudioOutput("adummy");
     docs = kit::Paths::documents();
     root = std::make_shared<kit::ViewController>();

@@ -11,11 +11,11 @@
 
 namespace playertest {
 
-// The engine player screen in a headless window on the real clock, pushed over a list screen as
-// a source pushes it, with the engine's sound going nowhere.
+// The engine player screen in a headless window on the real clock (or the fake one), pushed over
+// a list screen as a source pushes it, with the engine's sound going nowhere.
 class PlayerHarness {
 public:
-    explicit PlayerHarness(std::string_view device = "tablet");
+    explicit PlayerHarness(std::string_view device = "tablet", bool fakeClock = false);
     ~PlayerHarness();
 
     const std::string& documents() const { return docs; }

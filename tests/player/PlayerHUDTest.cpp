@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/settings/SettingsKeys.h"
+#include "kit/foundation/Timer.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Slider.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Toolbar.h"
+#include "kit/ui/VideoView.h"
+#include "kit/ui/Window.h"
+#include "tests/player/PlayerHarness.h"
+
+using playertest::PlayerHarness;
+
+namespace {
+
+kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
+
+// An empty screen: no item, so only the HUD's timing counts.
+QuorivistaMovieViewController& openEmpty(PlayerHarness& h) {
+    return h.open([](QuorivistaMovieViewController& p) { p.setIsBrowserFile(true); });
+}
+
+QuorivistaMovieViewController& openClip(PlayerHarness& h, double seconds = 10) {
+    const std::string dir = h.documents() + "/Clips";
+    playertest::makeClips(dir, {"a.mkv", "b.mkv"}, seconds);
+    return h.open([&](QuorivistaMovieViewController& p) {
+        p.setUrl(kit::URL::fileURL(dir + "/a.mkv"));
+        p.setFilePath(dir + "/a.mkv");
+    });
+}
+
+bool hudShown(QuorivistaMovieViewController& p) {
+    return p.hudVisibility && p.HUDView->alpha() == 1 && p.topView->alpha() == 1 && !p.HUDView->isHidden();
+}
+
+}  // namespace
+
+TEST(PlayerHUD, HidesAfterTheChosenTime) {
+    struct Case {
+        std::optional<std::string> stored;
+        double seconds;  // 0: never
+        std::string_view storedAfter;
+    };
+    for (const auto& c : {Case{std::nullopt, 7, "Default"}, Case{"Default", 7, "Default"}, Case{"15", 15, "15"},
+                          Case{"30", 30, "30"}, Case{"60", 60, "60"}, Case{"300", 300, "300"},
+                          Case{"600", 600, "600"}, Case{"Never", 0, "Never"}}) {
+        SCOPED_TRACE(c.stored.value_or("(missing)"));
+        PlayerHarness h("tablet", /*fakeClock=*/true);
+        if (c.stored) defaults().setObject(settings::kHUDDisappearTime, kit::Value(*c.stored));
+        auto& p = openEmpty(h);
+        EXPECT_EQ(defaults().stringForKey(settings::kHUDDisappearTime), std::string(c.storedAfter));
+        ASSERT_TRUE(hudShown(p));
+        if (c.seconds == 0) {
+            EXPECT_EQ(p.HUDDisappearTimeLength, "Never");
+            h.driver().advance(3600);
+            EXPECT_TRUE(hudShown(p));
+            continue;
+        }
+        h.driver().advance(c.seconds - 0.5);
+        EXPECT_TRUE(hudShown(p));
+        h.driver().advance(1);
+        EXPECT_FALSE(p.hudVisibility);
+        EXPECT_EQ(p.HUDView->alpha(), 0);
+        EXPECT_TRUE(p.HUDView->isHidden());  // after the fade-out
+        EXPECT_TRUE(p.topView->isHidden());
+        // A tap brings it back, and it hides again after the same time.
+        h.driver().tap(*p.movieView);
+        h.driver().advance(0.5);  // a double tap would have come by now
+        EXPECT_TRUE(hudShown(p));
+        h.driver().advance(c.seconds);
+        EXPECT_FALSE(p.hudVisibility);
+    }
+}
+
+TEST(PlayerHUD, AnActionStartsTheTimeAgain) {
+    PlayerHarness h("tablet", true);
+    auto& p = openEmpty(h);
+    h.driver().advance(5);
+    p.toggleFullscreenNormalscreen();
+    h.driver().advance(5);
+    EXPECT_TRUE(p.hudVisibility);  // 10 s after appearing, 5 s after the action
+    h.driver().advance(2.5);
+    EXPECT_FALSE(p.hudVisibility);
+}
+
+// Re-arming and hiding cancel the HUD's own pending calls only: another pending call of the
+// screen (a hand-off to the other player, say) still runs.
+TEST(PlayerHUD, TheAutoHideLeavesTheScreensOtherCallsAlone) {
+    PlayerHarness h("tablet", true);
+    auto& p = openEmpty(h);
+    bool handedOff = false;
+    kit::performAfterDelayGuarded(p.lifeToken(), &p, "handOff", 3, [&] { handedOff = true; });
+    p.togglePlayOrPause();
+    p.volume();
+    p.setHudVisibility(false);
+    h.driver().advance(3.5);
+    EXPECT_TRUE(handedOff);
+}
+
+TEST(PlayerHUD, AMessageShowsForASecondUnlessAnActionFollows) {
+    PlayerHarness h("tablet", true);
+    auto& p = openEmpty(h);
+    p.updateTrackInfo(std::string("One"));
+    p.updateTrackInfo(std::string("Two"));  // replaces the text, keeps the time
+    EXPECT_EQ(p.TrackInfoView->text(), "Two");
+    EXPECT_EQ(p.TrackInfoView->alpha(), 1);
+    h.driver().advance(1.1);
+    EXPECT_EQ(p.TrackInfoView->alpha(), 0);
+    EXPECT_FALSE(p.DisplayFlag);
+
+    // Shown just before a play/pause tap: it stays until the HUD hides.
+    p.updateTrackInfo(std::string("Three"));
+    p.togglePlayOrPause();
+    h.driver().advance(3);
+    EXPECT_EQ(p.TrackInfoView->alpha(), 1);
+    h.driver().advance(5);
+    EXPECT_FALSE(p.hudVisibility);
+    EXPECT_EQ(p.TrackInfoView->alpha(), 0);
+}
+
+TEST(PlayerHUD, CropTogglesTheEngineCropAndTheButton) {
+    struct Case {
+        std::string_view device;
+        std::string crop;
+    };
+    for (const auto& c : {Case{"phone:320x568", "16:9"}, Case{"phone:375x667", ""}, Case{"tablet", "4:3"}}) {
+        SCOPED_TRACE(c.device);
+        PlayerHarness h(c.device, true);
+        auto& p = openEmpty(h);
+        ASSERT_EQ(p.isFullscreen, 0);
+        h.driver().tapBarItem("fullscreen.png");
+        EXPECT_EQ(p.isFullscreen, 1);
+        EXPECT_EQ(p.fullscreenButton->image()->name(), "normalscreen.png");
+        EXPECT_EQ(p._mediaPlayer->videoCropGeometry(), c.crop);
+        h.driver().tapBarItem("normalscreen.png");
+        EXPECT_EQ(p.isFullscreen, 0);
+        EXPECT_EQ(p._mediaPlayer->videoCropGeometry(), "");
+    }
+}
+
+// Scrubbing: holding the slider shows the scrub panel; moving it moves the engine's position; a
+// finger moved away from the slider scrubs at half the speed.
+TEST(PlayerHUD, ScrubbingMovesTheEnginesPosition) {
+    PlayerHarness h;
+    auto& p = openClip(h, 20);
+    auto& engine = *p._mediaPlayer;
+    ASSERT_TRUE(h.waitUntilPlaying());
+    ASSERT_TRUE(h.driver().runUntil([&] { return engine.length() > 0; }, 10));
+    auto& slider = *p.positionSlider;
+    auto& window = h.driver().window();
+    const kit::Rect track = slider.trackRect();
+    auto at = [&](double fraction, double dy) {
+        return slider.convertPointToView({track.x() + track.width() * fraction, track.midY() + dy}, nullptr);
+    };
+    engine.pause();
+    ASSERT_TRUE(h.driver().runUntil([&] { return !engine.isPlaying(); }, 5));
+    engine.setPosition(0);
+    slider.setValue(0);
+
+    window.sendTouchDown(at(0, 0));
+    h.driver().settle();
+    EXPECT_FALSE(p.scrubbingView->isHidden());
+    EXPECT_TRUE(p.filenameView->isHidden());
+    EXPECT_EQ(p.scrubbingHelp->text(), "Slide your finger down to adjust the scrubbing rate.");
+    window.sendTouchMoved(at(0.5, 0));
+    h.driver().settle();
+    EXPECT_NEAR(slider.value(), 0.5, 0.01);
+    EXPECT_EQ(p.scrubbingSpeed->text(), "Hi-Speed Scrubbing");
+    // On a tablet the half speed starts 100 points away.
+    window.sendTouchMoved(at(0.5, 120));
+    window.sendTouchMoved(at(0.9, 120));
+    h.driver().settle();
+    EXPECT_NEAR(slider.value(), 0.7, 0.01);
+    EXPECT_EQ(p.scrubbingSpeed->text(), "Half-Speed Scrubbing");
+    window.sendTouchUp(at(0.9, 120));
+    h.driver().settle();
+    EXPECT_TRUE(p.scrubbingView->isHidden());
+    EXPECT_FALSE(p.filenameView->isHidden());
+    EXPECT_TRUE(h.driver().runUntil([&] { return std::fabs(engine.position() - 0.7f) < 0.05f; }, 5))
+        << engine.position();
+    // The times follow the slider: 70 % of 20 s.
+    auto label = std::dynamic_pointer_cast<kit::Label>(p.currentTimeLabel->customView());
+    EXPECT_EQ(label->text(), "00:14");
+}
+
+TEST(PlayerHUD, PlayPauseReachesTheEngine) {
+    PlayerHarness h;
+    auto& p = openClip(h, 10);
+    auto& engine = *p._mediaPlayer;
+    ASSERT_TRUE(h.waitUntilPlaying());
+    h.driver().tap(*p.playPauseButton);
+    EXPECT_TRUE(h.driver().runUntil([&] { return engine.state() == engine::MediaPlayerState::Paused; }, 5));
+    h.driver().tap(*p.playPauseButton);
+    EXPECT_TRUE(h.waitUntilPlaying());
+}
