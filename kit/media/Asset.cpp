@@ -21,7 +21,8 @@ std::shared_ptr<Asset> Asset::URLAssetWithURL(const URL& url) { return std::shar
 
 bool Asset::isKnownKey(std::string_view key) {
     return key == "tracks" || key == "playable" || key == "duration" ||
-           key == "availableMediaCharacteristicsWithMediaSelectionOptions";
+           key == "availableMediaCharacteristicsWithMediaSelectionOptions" || key == "commonMetadata" ||
+           key == "lyrics";
 }
 
 Asset::Loaded Asset::discover(const URL& url) {
@@ -78,7 +79,42 @@ Asset::Loaded Asset::discover(const URL& url) {
     GList* subtitles = gst_discoverer_info_get_subtitle_streams(info.get());
     for (GList* s = subtitles; s; s = s->next) out.tracks.push_back(AssetTrack{std::string(MediaTypeSubtitle), 0, 0});
     gst_discoverer_stream_info_list_free(subtitles);
+    if (const GstTagList* tags = gst_discoverer_info_get_tags(info.get())) readTags(tags, out);
     return out;
+}
+
+void Asset::readTags(const GstTagList* tags, Loaded& out) {
+    // MP3 files carry ID3 tags; the QuickTime family keeps its tags in the iTunes key space.
+    const bool id3 = out.container == "application/x-id3" || out.container == "audio/mpeg" ||
+                     out.container == "application/x-apetag";
+    const std::string space(id3 ? MetadataKeySpaceID3 : MetadataKeySpaceiTunes);
+    auto text = [&](const char* tag, std::string_view key) {
+        gchar* value = nullptr;
+        if (gst_tag_list_get_string(tags, tag, &value) && value)
+            out.metadata.push_back(MetadataItem{std::string(key), space, value, {}});
+        g_free(value);
+    };
+    text(GST_TAG_TITLE, MetadataCommonKeyTitle);
+    text(GST_TAG_ALBUM, MetadataCommonKeyAlbumName);
+    text(GST_TAG_ARTIST, MetadataCommonKeyArtist);
+    for (const char* tag : {GST_TAG_IMAGE, GST_TAG_PREVIEW_IMAGE}) {
+        const guint n = gst_tag_list_get_tag_size(tags, tag);
+        for (guint i = 0; i < n; ++i) {
+            GstSample* sample = nullptr;
+            if (!gst_tag_list_get_sample_index(tags, tag, i, &sample) || !sample) continue;
+            GstMapInfo map;
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                out.metadata.push_back(MetadataItem{std::string(MetadataCommonKeyArtwork), space, {},
+                                                    std::vector<std::uint8_t>(map.data, map.data + map.size)});
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+        }
+    }
+    gchar* lyrics = nullptr;
+    if (gst_tag_list_get_string(tags, GST_TAG_LYRICS, &lyrics) && lyrics) out.lyrics = lyrics;
+    g_free(lyrics);
 }
 
 void Asset::loadValuesAsynchronouslyForKeysCompletionHandler(std::vector<std::string> keys,
@@ -159,6 +195,16 @@ std::vector<AssetTrack> Asset::tracksWithMediaType(std::string_view mediaType) c
     for (auto& t : tracks())
         if (t.mediaType == mediaType) out.push_back(t);
     return out;
+}
+
+std::vector<MetadataItem> Asset::commonMetadata() const {
+    std::lock_guard lock(m);
+    return result && !result->error ? result->metadata : std::vector<MetadataItem>{};
+}
+
+std::string Asset::lyrics() const {
+    std::lock_guard lock(m);
+    return result && !result->error ? result->lyrics : std::string();
 }
 
 std::vector<std::string> Asset::availableMediaCharacteristicsWithMediaSelectionOptions() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include "kit/media/MediaError.h"
 #include "kit/media/MediaTime.h"
 
+typedef struct _GstTagList GstTagList;
+
 namespace kit {
 
 inline constexpr std::string_view MediaTypeVideo = "vide";
@@ -19,6 +22,22 @@ inline constexpr std::string_view MediaTypeAudio = "soun";
 inline constexpr std::string_view MediaTypeSubtitle = "sbtl";
 inline constexpr std::string_view MediaCharacteristicAudible = "AVMediaCharacteristicAudible";
 inline constexpr std::string_view MediaCharacteristicLegible = "AVMediaCharacteristicLegible";
+
+// Key spaces and common keys of metadata items (the phone's names).
+inline constexpr std::string_view MetadataKeySpaceID3 = "org.id3";
+inline constexpr std::string_view MetadataKeySpaceiTunes = "itsk";
+inline constexpr std::string_view MetadataCommonKeyTitle = "title";
+inline constexpr std::string_view MetadataCommonKeyAlbumName = "albumName";
+inline constexpr std::string_view MetadataCommonKeyArtist = "artist";
+inline constexpr std::string_view MetadataCommonKeyArtwork = "artwork";
+
+// One item of an asset's common metadata: a text, or the bytes of a picture (artwork).
+struct MetadataItem {
+    std::string commonKey;
+    std::string keySpace;
+    std::string stringValue;
+    std::vector<std::uint8_t> dataValue;
+};
 
 struct AssetTrack {
     std::string mediaType;  // MediaTypeVideo, MediaTypeAudio or MediaTypeSubtitle
@@ -29,8 +48,8 @@ struct AssetTrack {
 // A medium at a URL (the phone's AVURLAsset). Its values are loaded on request, off the main
 // thread: the loading opens the medium, checks that the framework takes it (the QuickTime family,
 // MP3 and AAC streams and HLS, by file name and by what the demuxer finds) and reads its tracks
-// and duration. The keys are "tracks", "playable", "duration" and
-// "availableMediaCharacteristicsWithMediaSelectionOptions".
+// and duration. The keys are "tracks", "playable", "duration",
+// "availableMediaCharacteristicsWithMediaSelectionOptions", "commonMetadata" and "lyrics".
 class Asset : public std::enable_shared_from_this<Asset> {
 public:
     enum class KeyValueStatus { Unknown, Loading, Loaded, Failed, Cancelled };
@@ -51,6 +70,10 @@ public:
     std::vector<AssetTrack> tracks() const;
     std::vector<AssetTrack> tracksWithMediaType(std::string_view mediaType) const;
     std::vector<std::string> availableMediaCharacteristicsWithMediaSelectionOptions() const;
+    // The medium's tags: title, album, artist and pictures (ID3 tags of MP3 files, the iTunes
+    // key space otherwise), and its lyrics ("" for none).
+    std::vector<MetadataItem> commonMetadata() const;
+    std::string lyrics() const;
 
     // What the demuxer found ("video/quicktime", "video/x-matroska"...), once loaded.
     std::string containerType() const;
@@ -62,8 +85,11 @@ private:
         MediaTime duration = MediaTime::invalid();
         std::vector<AssetTrack> tracks;
         std::string container;
+        std::vector<MetadataItem> metadata;
+        std::string lyrics;
     };
     static Loaded discover(const URL& url);
+    static void readTags(const GstTagList* tags, Loaded& out);
     static bool isKnownKey(std::string_view key);
 
     const URL location;

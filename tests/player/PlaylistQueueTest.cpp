@@ -103,7 +103,7 @@ TEST(PlaylistQueue, ACueSheetStartsAtItsFirstTrackAndEndsWithItsFile) {
 TEST(PlaylistQueue, APlayAllListThatCannotBeReadIsTakenFromItsText) {
     PlayerHarness h;
     const std::string served = h.documents() + "/served";
-    playertest::makeClips(served, {"a.mkv", "b.mkv"});
+    playertest::makeClips(served, {"a.mkv", "b.mkv"}, 3.0);  // still playing when first looked at
     qvtest::HttpFolderServer server(served);
     ASSERT_NE(server.port(), 0) << server.banner();
     auto& p = h.open([&](QuorivistaMovieViewController& p) {
