@@ -11,12 +11,14 @@
 #include "app/player/ResumeTable.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/DocumentDirectory.h"
+#include "app/shell/QuorivistaAppDelegate.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/Thread.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/media/AudioSession.h"
 #include "kit/media/PlayerItem.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
@@ -105,6 +107,9 @@ std::string clockText(double seconds, bool withHours) {
     return kit::text::format("%02lld:%02lld", total / 60 % 60, total % 60);
 }
 
+// The open popup window of the second players: one slot for the process.
+std::weak_ptr<OvelPopupWindow> gPopupWindow;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -117,6 +122,8 @@ MainViewController::MainViewController() {
 
 MainViewController::~MainViewController() {
     kit::cancelPreviousPerformRequests(this);
+    cancelHUDCalls();
+    if (isViewLoaded()) OvelPopupWindow::closeOpenPopupIn(gPopupWindow, *view());
     if (enabledButtonTimer) enabledButtonTimer->invalidate();
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     if (myPlayerViewController && myPlayerViewController->player && mTimeObserver)
@@ -158,10 +165,19 @@ void MainViewController::buildInterface() {
     currentTimeLabel = makeTimeItem(pad ? 90 : 55);
     remainingTimeLabel = makeTimeItem(pad ? 90 : 55);
     const double sliderWidth = pad ? W - 330 : 135;
-    positionSlider = std::make_shared<kit::Slider>(kit::Rect{0, 6, sliderWidth, 31});
+    positionSlider = std::make_shared<ScrubbingSlider>(kit::Rect{0, 6, sliderWidth, 31});
+    positionSlider->addTarget(this, &MainViewController::beginScrubbing, kit::ControlEventTouchDown);
+    positionSlider->addTarget(this, &MainViewController::scrub, kit::ControlEventValueChanged);
+    positionSlider->addTarget(this, &MainViewController::positionSliderTouchDrag,
+                              kit::ControlEventTouchDragInside | kit::ControlEventTouchDragOutside);
+    positionSlider->addTarget(this, &MainViewController::endScrubbing,
+                              kit::ControlEventTouchUpInside | kit::ControlEventTouchUpOutside |
+                                  kit::ControlEventTouchCancel);
     positionLabel = kit::BarButtonItem::withCustomView(positionSlider);
     positionLabel->setWidth(sliderWidth);
-    fullscreenButton = kit::BarButtonItem::withImage(kit::Image::imageNamed("fullscreen.png"));
+    fullscreenButton = kit::BarButtonItem::withImage(kit::Image::imageNamed("fullscreen.png"),
+                                                     kit::BarButtonItemStyle::Plain, this,
+                                                     &MainViewController::toggleFullscreenNormalscreen);
     topView->setItems({doneButton, currentTimeLabel, positionLabel, remainingTimeLabel, fullscreenButton});
     root->addSubview(topView);
 
@@ -192,6 +208,7 @@ void MainViewController::buildInterface() {
     nextButton = button("Next.png", 2 * third);
     previousButton->addTarget(this, &MainViewController::goPrevious, kit::ControlEventTouchUpInside);
     nextButton->addTarget(this, &MainViewController::goNext, kit::ControlEventTouchUpInside);
+    playPauseButton->addTarget(this, &MainViewController::togglePlayOrPause, kit::ControlEventTouchUpInside);
     root->addSubview(HUDView);
 
     scrubbingView = std::make_shared<kit::View>(kit::Rect{0, 64, W, 44});
@@ -233,21 +250,8 @@ void MainViewController::viewDidLoad() {
     MediaJumpForwardLength = jump(settings::kFastForward);
     MediaJumpRewindLength = jump(settings::kFastRewind);
 
-    // The gestures of the movie view; what each does is the quick actions' part.
-    for (auto [taps, touches] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{1, 3}}) {
-        auto tap = std::make_shared<kit::TapGestureRecognizer>(this, &MainViewController::handleTapFrom);
-        tap->setNumberOfTapsRequired(taps);
-        tap->setNumberOfTouchesRequired(touches);
-        movieView->addGestureRecognizer(tap);
-    }
-    for (int touches : {1, 2})
-        for (unsigned direction : {kit::SwipeGestureRecognizerDirectionRight, kit::SwipeGestureRecognizerDirectionLeft,
-                                   kit::SwipeGestureRecognizerDirectionUp, kit::SwipeGestureRecognizerDirectionDown}) {
-            auto swipe = std::make_shared<kit::SwipeGestureRecognizer>(this, &MainViewController::handleSwipeFrom);
-            swipe->setDirection(direction);
-            swipe->setNumberOfTouchesRequired(touches);
-            movieView->addGestureRecognizer(swipe);
-        }
+    // The gestures of the movie view and their quick actions.
+    addGestureRecognizers(*movieView);
 
     hudVisibility = true;
     enableGesturesOrNot = true;
@@ -399,12 +403,9 @@ void MainViewController::viewWillAppear(bool animated) {
         observingEnd = true;
     }
 
-    if (auto hud = setting(settings::kHUDDisappearTime)) {
-        HUDDisappearTimeLength = *hud == "Default" ? "7" : *hud;
-    } else {
-        defaults().setObject(settings::kHUDDisappearTime, kit::Value("Default"));
-        HUDDisappearTimeLength = "7";
-    }
+    HUDDisappearTimeLength = readHUDDisappearTime();
+    scheduleAutoHide();
+    if (kit::isPad()) positionSlider->setScrubbingSpeedChangePositions({0, 100, 200, 300});
     layoutTimeLabels();
 
     scrubbingView->setHidden(true);
@@ -533,6 +534,7 @@ void MainViewController::viewWillDisappear(bool animated) {
     storeResumeFraction();
 
     kit::cancelPreviousPerformRequests(this);
+    cancelHUDCalls();
     kit::NotificationCenter::defaultCenter().removeObserver(this, kit::PlayerItemDidPlayToEndTimeNotification);
     observingEnd = false;
     if (auto player = myPlayerViewController->player) player->pause();
@@ -802,7 +804,7 @@ void MainViewController::openSubtitle(const std::string& path) {
     if (!subtitlesOff()) srtShow(path);
 }
 
-void MainViewController::delaySPU(int tenths) { subtitleDelay = tenths * 0.1; }
+void MainViewController::delaySPU(std::int64_t tenths) { subtitleDelay = static_cast<double>(tenths) * 0.1; }
 
 void MainViewController::showSubtitleAtTime(double t) {
     if (!srtLabel || cues.empty()) return;
@@ -931,9 +933,6 @@ void MainViewController::replaceWithEnginePlayer(const std::string& path, bool f
 // ---------------------------------------------------------------------------------------------
 // Hooks: the quick actions, the popup window
 
-void MainViewController::handleTapFrom(kit::GestureRecognizer*) {}
-void MainViewController::handleSwipeFrom(kit::GestureRecognizer*) {}
-void MainViewController::sleepTimerButtonPressed() {}
 
 // ---------------------------------------------------------------------------------------------
 // The in-player play list
@@ -955,4 +954,209 @@ std::shared_ptr<kit::TableViewCell> MainViewController::tableViewCellForRowAtInd
     cell->textLabel()->setTextColor(kit::Color::whiteColor());
     cell->setAccessoryType(kit::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
+}
+
+// ---------------------------------------------------------------------------------------------
+// HUD, transport and scrubbing
+
+void MainViewController::setHudVisibility(bool visible) {
+    fadeHUD(visible, {HUDView, topView, nowTimeLabel, remainTimeLabel, showTableView, filenameView, leftToolView},
+            {"MainViewControllerHUDFadeInAnimation", "MainViewControllerHUDFadeOutAnimation", nullptr},
+            gPopupWindow, *view());
+}
+
+void MainViewController::toggleFullscreenNormalscreen() {
+    rearmAutoHide([this] {
+        fullscreenButton->setImage(kit::Image::imageNamed(isFullscreen == 1 ? "fullscreen.png" : "normalscreen.png"));
+        const bool wasFull = isFullscreen == 1;
+        isFullscreen = wasFull ? 0 : 1;
+        if (auto v = myPlayerViewController->playerView)
+            v->setVideoFillMode(wasFull ? kit::PlayerLayer::VideoGravity::ResizeAspect
+                                        : kit::PlayerLayer::VideoGravity::ResizeAspectFill);
+        view()->layoutIfNeeded();
+    });
+}
+
+void MainViewController::togglePlayOrPause() {
+    rearmAutoHide([this] {
+        auto player = myPlayerViewController->player;
+        if (!player) return;
+        const bool pad = kit::isPad();
+        if (isPlaying) {
+            player->pause();
+            playPauseButton->setImage(kit::Image::imageNamed(pad ? "Play~ipad.png" : "Play.png"));
+            isPlaying = false;
+        } else {
+            player->play();
+            playPauseButton->setImage(kit::Image::imageNamed(pad ? "Pause~ipad.png" : "Pause.png"));
+            isPlaying = true;
+        }
+    });
+}
+
+void MainViewController::beginScrubbing() {
+    if (auto player = myPlayerViewController->player) {
+        mRestoreAfterScrubbingRate = player->rate();
+        player->setRate(0);
+    }
+    removePlayerTimeObserver();
+    scrubbingView->setHidden(false);
+    filenameView->setHidden(true);
+    updateScrubLabel();
+    sizeScrubLabels(*scrubbingSpeed, *scrubbingHelp);
+}
+
+void MainViewController::scrub(kit::Slider* slider) {
+    if (!slider || !playerItemDuration().isValid()) return;
+    if (srtLabel) srtLabel->setText("");
+    if (!std::isfinite(durationTime)) return;
+    const float min = slider->minimumValue(), max = slider->maximumValue();
+    if (max <= min) return;
+    const double t = durationTime * (slider->value() - min) / (max - min);
+    auto [elapsed, remaining] = timeTexts(t, durationTime);
+    setTimeTexts(elapsed, remaining);
+    myPlayerViewController->player->seekToTime(kit::MediaTime::makeWithSeconds(t, 1000000000));
+}
+
+void MainViewController::positionSliderTouchDrag() { updateScrubLabel(); }
+
+void MainViewController::endScrubbing() {
+    rearmAutoHide([this] {
+        auto player = myPlayerViewController->player;
+        if (!mTimeObserver) {
+            // An item not ready yet keeps the panel and the stopped rate.
+            if (!playerItemDuration().isValid() || !player) return;
+            if (std::isfinite(durationTime))
+                mTimeObserver = player->addPeriodicTimeObserverForIntervalQueueUsingBlock(
+                    kit::MediaTime::makeWithSeconds(0.0001, 1000000000), nullptr,
+                    [weak = kit::WeakRef<MainViewController>(this)](kit::MediaTime) {
+                        if (auto* self = weak.get()) self->syncScrubber();
+                    });
+        }
+        if (mRestoreAfterScrubbingRate != 0 && player) {
+            player->setRate(mRestoreAfterScrubbingRate);
+            mRestoreAfterScrubbingRate = 0;
+        }
+        scrubbingView->setHidden(true);
+        filenameView->setHidden(false);
+    });
+}
+
+void MainViewController::updateScrubLabel() {
+    rearmAutoHide([this] { scrubbingSpeed->setText(kit::localized(scrubSpeedKey(positionSlider->scrubbingSpeed()))); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick actions: jumps clamp to the item, the subtitle files cycle with an off step; the
+// platform player has no tracks or channels to switch.
+
+void MainViewController::jumpTo(double seconds) {
+    if (auto player = myPlayerViewController->player)
+        player->seekToTime(kit::MediaTime::make(static_cast<std::int64_t>(seconds), 1));
+}
+
+void MainViewController::goForward() {
+    auto player = myPlayerViewController->player;
+    if (!player) return;
+    const double n = static_cast<double>(kit::Value(MediaJumpForwardLength).toInteger());
+    const double c = player->currentTime().seconds(), d = durationTime;
+    jumpTo(d - 1 >= c + n ? c + n : d - 1);
+    updateTrackInfo(jumpMessage("Fast Forward", MediaJumpForwardLength));
+}
+
+void MainViewController::goBackward() {
+    auto player = myPlayerViewController->player;
+    if (!player) return;
+    const double n = static_cast<double>(kit::Value(MediaJumpRewindLength).toInteger());
+    const double c = player->currentTime().seconds();
+    jumpTo(c - n > 0 ? c - n : 0);
+    updateTrackInfo(jumpMessage("Fast Rewind", MediaJumpRewindLength));
+}
+
+void MainViewController::SwitchAudioTrackRewind() { updateTrackInfo("Audio " + kit::localized("Default")); }
+void MainViewController::SwitchAudioTrackForward() { updateTrackInfo("Audio " + kit::localized("Default")); }
+
+void MainViewController::SwitchAudioChannelsRewind() {
+    updateTrackInfo(kit::text::format("%@:", kit::localized("Audio Channels")) + kit::localized("Default"));
+}
+void MainViewController::SwitchAudioChannelsForward() { SwitchAudioChannelsRewind(); }
+
+void MainViewController::switchSubtitle(bool forward) {
+    const int count = static_cast<int>(srtTrack.size());
+    if (count == 0) {
+        updateTrackInfo(std::string("No Subtitle"));
+        return;
+    }
+    auto turnOff = [this] {
+        cues = srt::CueTrack();
+        if (srtLabel) srtLabel->setText("");
+        updateTrackInfo(std::string("Subtitle Disable"));
+    };
+    if (forward) {
+        if (j == count - 1) {
+            j = count;
+            turnOff();
+            return;
+        }
+        j = (j >= 0 && j < count) ? j + 1 : 0;
+    } else {
+        if (j == 0) {
+            j = -1;
+            turnOff();
+            return;
+        }
+        j = j == -1 || j > count ? count - 1 : j - 1;
+    }
+    srtShow(srtTrack[static_cast<std::size_t>(j)]);
+    updateTrackInfo(kit::text::format("Subtitle Track %i", j + 1));
+}
+
+void MainViewController::SwitchSubtitleRewind() { switchSubtitle(false); }
+void MainViewController::SwitchSubtitleForward() { switchSubtitle(true); }
+
+// ---------------------------------------------------------------------------------------------
+// Remote control, interruptions and the popup window
+
+void MainViewController::remoteControlReceivedWithEvent(const kit::Event& event) {
+    if (event.type == kit::EventType::RemoteControl) remoteCommand(event.subtype);
+}
+
+void MainViewController::beginInterruption() {
+    interrupted = true;
+    if (auto player = myPlayerViewController->player) player->pause();
+}
+
+void MainViewController::endInterruptionWithFlags(unsigned) {
+    activatePlaybackSession();
+    if (!interrupted) return;
+    interrupted = false;
+    auto player = myPlayerViewController->player;
+    if (!player) return;
+    player->play();
+    if (std::isfinite(durationTime)) jumpTo(durationTime * positionSlider->value());
+}
+
+std::shared_ptr<OvelPopupWindow> MainViewController::openPopupWindow() {
+    auto popup = gPopupWindow.lock();
+    return popup && popup->isOpen() ? popup : nullptr;
+}
+
+void MainViewController::sleepTimerButtonPressed() {
+    const bool iso = filePathValue && (kit::text::hasSuffix(*filePathValue, ".iso") ||
+                                       kit::text::hasSuffix(*filePathValue, ".ISO"));
+    defaults().setObject(settings::kISOFile, kit::Value(iso ? "YES" : "NO"));
+    defaults().synchronize();
+    if (OvelPopupWindow::closeOpenPopupIn(gPopupWindow, *view())) {
+        gPopupWindow.reset();
+        return;
+    }
+    // The popup shows the list for this player (subtitles, their delay, bookmarks).
+    defaults().setObject(settings::kHardwareDecodeSubtitle, kit::Value("Hardware Decode"));
+    defaults().synchronize();
+    cancelHUDCalls();
+    auto popup = OvelPopupWindow::initWithSuperviewWithControllerWithFilePath(
+        *view(), QuorivistaAppDelegate::sharedDelegate(), filePathValue);
+    popup->setDelegate(this);
+    popup->setBookmarkDelegate(this);
+    gPopupWindow = popup;
 }

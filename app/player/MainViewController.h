@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "app/player/AVPlayerDurationDelegate.h"
+#include "app/player/OvelPopupWindow.h"
 #include "app/player/ParseInfo.h"
+#include "app/player/PlayerGestures.h"
 #include "app/player/RotateDelegate.h"
 #include "app/player/SRTSubtitles.h"
+#include "app/player/ScrubbingSlider.h"
 #include "app/player/VideoPlayerViewController.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/URL.h"
@@ -39,6 +42,9 @@ class OutlineLabel;
 // A caller makes it, sets the delegate and the file path (and, from the engine player, the
 // queue and the next/previous mark), hides the navigation bar and pushes it.
 class MainViewController : public kit::ViewController,
+                           public PlayerGestures,
+                           public subtitleDelegate,
+                           public bookmarkDelegate,
                            public AVPlayerDurationDelegate,
                            public kit::TableViewDataSource,
                            public kit::TableViewDelegate {
@@ -101,32 +107,56 @@ public:
 
     // ---- Bookmarks.
     void addBookmarkButtonPressed();
-    void playMovieUseBookmark(std::int64_t milliseconds);
+    void playMovieUseBookmark(std::int64_t milliseconds) override;
 
     // ---- Subtitles.
     void srtCollection();
     void srtShow(const std::string& path);
-    void openSubtitle(const std::string& path);
+    void openSubtitle(const std::string& path) override;
     // The subtitle delay in tenths of a second. Positive shows the subtitles later, as the
     // engine player's subtitle delay does.
-    void delaySPU(int tenths);
+    void delaySPU(std::int64_t tenths) override;
     // Shows the cue of time t (player time, delay not yet applied) in the subtitle label.
     void showSubtitleAtTime(double t);
 
     // ---- Play queue.
     void getAllMediaFiles(const std::string& folder);
     void getShowList(const kit::URL& playlistURL);
-    void goNext();
-    void goPrevious();
+    void goNext() override;
+    void goPrevious() override;
     void playAnotherMovie();
     void enabledPreviousOrNextButton();
     void playInAnotherPlayer();
     static bool isQuickTimeSupport(std::string_view pathOrURL);
 
-    // ---- Hooks of the controls that other parts of the player give their behaviour.
-    void handleTapFrom(kit::GestureRecognizer* recognizer);
-    void handleSwipeFrom(kit::GestureRecognizer* recognizer);
+    // ---- HUD, transport and scrubbing.
+    void setHudVisibility(bool visible) override;
+    void toggleFullscreenNormalscreen() override;
+    void togglePlayOrPause() override;
+    void beginScrubbing();
+    void scrub(kit::Slider* sender);
+    void positionSliderTouchDrag();
+    void endScrubbing();
+    void updateScrubLabel();
+    float mRestoreAfterScrubbingRate = 0;
+
+    // ---- Quick actions.
+    void goForward() override;
+    void goBackward() override;
+    void SwitchAudioTrackRewind() override;
+    void SwitchAudioTrackForward() override;
+    void SwitchSubtitleRewind() override;
+    void SwitchSubtitleForward() override;
+    void SwitchAudioChannelsRewind() override;
+    void SwitchAudioChannelsForward() override;
+
+    // ---- Remote control, interruptions and the popup window.
+    void remoteControlReceivedWithEvent(const kit::Event& event) override;
+    void beginInterruption();
+    void endInterruptionWithFlags(unsigned flags);
     void sleepTimerButtonPressed();
+    // The open popup window of the second players (one for the process), while it is open.
+    static std::shared_ptr<OvelPopupWindow> openPopupWindow();
 
     // ---- The in-player play list.
     int tableViewNumberOfRowsInSection(kit::TableView&, int section) override;
@@ -142,11 +172,9 @@ public:
     std::string filename;
     double durationTime = 0;
     bool isNextOrPrevious = false;
-    bool hudVisibility = true;
-    bool enableGesturesOrNot = true;
     bool castDisplay = false;
     int isFullscreen = 0;
-    std::string MediaJumpForwardLength = "60", MediaJumpRewindLength = "60", HUDDisappearTimeLength = "7";
+    std::string MediaJumpForwardLength = "60", MediaJumpRewindLength = "60";
 
     std::vector<std::string> allMediaList;
     std::int64_t currentCount = kNotFound;
@@ -166,11 +194,11 @@ public:
     std::shared_ptr<kit::View> movieView, HUDView, scrubbingView;
     std::shared_ptr<kit::Toolbar> topView;
     std::shared_ptr<kit::BarButtonItem> doneButton, currentTimeLabel, positionLabel, remainingTimeLabel, fullscreenButton;
-    std::shared_ptr<kit::Slider> positionSlider;
+    std::shared_ptr<ScrubbingSlider> positionSlider;
     std::shared_ptr<kit::Button> playPauseButton, nextButton, previousButton;
     std::shared_ptr<kit::Label> nowTimeLabel, remainTimeLabel, scrubbingSpeed, scrubbingHelp;
     // Built in code.
-    std::shared_ptr<kit::Label> filenameView, titleView, albumNameView, artistView, TrackInfoView;
+    std::shared_ptr<kit::Label> filenameView, titleView, albumNameView, artistView;
     std::shared_ptr<kit::TableView> showTableView;
     std::shared_ptr<kit::View> leftToolView;
     std::shared_ptr<kit::Button> sleepButton, bookmarkButton;
@@ -199,6 +227,8 @@ private:
     static kit::URL locationOf(const std::string& path);
     void scheduleCall(const std::string& key, double seconds, std::function<void()> fn);
     void setTimeTexts(const std::string& elapsed, const std::string& remaining);
+    void switchSubtitle(bool forward);
+    void jumpTo(double seconds);
 
     std::string interfaceName;
     std::optional<std::string> filePathValue;

@@ -486,6 +486,15 @@ void OvelPopupWindow::programmaticallyCreatedPlaybackSpeedStepperDidStep(BFStepp
 // ---------------------------------------------------------------------------------------------
 // Closing
 
+bool OvelPopupWindow::closeOpenPopupIn(const std::weak_ptr<OvelPopupWindow>& slot, kit::View& view) {
+    auto popup = slot.lock();
+    if (!popup || !popup->isOpen()) return false;
+    auto shown = view.viewWithTag(kBackgroundTag);
+    if (!shown) return false;
+    popup->closePopupWindow(shown.get());
+    return true;
+}
+
 void OvelPopupWindow::closePopupWindow(kit::View* sender) {
     if (!open) return;
     open = false;

@@ -70,6 +70,9 @@ public:
     void closePopupWindow(kit::View* sender);
     // From creation until the closing starts.
     bool isOpen() const { return open; }
+    // A player's slot for its open popup: closes the popup when it is open and shown in `view`,
+    // as the players' sleep-timer button and their hiding HUD do. Answers whether it did.
+    static bool closeOpenPopupIn(const std::weak_ptr<OvelPopupWindow>& slot, kit::View& view);
 
     // Whether the subtitle search of the open popup has finished (one flag for the process).
     static bool subtitleSearchFinished();

@@ -8,50 +8,9 @@
 #include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/media/AudioSession.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/View.h"
-
-namespace {
-
-struct GestureDefault {
-    std::string_view key;
-    std::string_view action;
-};
-
-// The players' own defaults; the settings table's default wins where it has one, so a key
-// reads the same whether the settings screen or a gesture writes it first.
-constexpr std::array<GestureDefault, 12> kDefaults{{
-    {settings::k1FingerTap, "Show/Hide Menu"},
-    {settings::k1FingerDoubleTap, "Change Display Size"},
-    {settings::k2FingerTap, "None"},
-    {settings::k3FingerTap, "None"},
-    {settings::k1FingerSwipeLeft, "Switch Audio Track Rewind"},
-    {settings::k1FingerSwipeRight, "Switch Audio Track Forward"},
-    {settings::k1FingerSwipeUp, "Switch Subtitle Rewind"},
-    {settings::k1FingerSwipeDown, "Switch Subtitle Forward"},
-    {settings::k2FingerSwipeLeft, "None"},
-    {settings::k2FingerSwipeRight, "None"},
-    {settings::k2FingerSwipeUp, "None"},
-    {settings::k2FingerSwipeDown, "None"},
-}};
-
-std::string defaultAction(std::string_view key) {
-    if (const auto* row = settings::find(key); row && row->value.isString()) return row->value.str();
-    for (const auto& d : kDefaults)
-        if (d.key == key) return std::string(d.action);
-    return "None";
-}
-
-}  // namespace
-
-const std::vector<std::string_view>& PlayerGestures::actionNames() {
-    static const std::vector<std::string_view> names{
-        "None", "Show/Hide Menu", "Change Display Size", "Pause/Play", "Play Next", "Play Previous",
-        "Switch Audio Track Rewind", "Switch Audio Track Forward", "Switch Subtitle Rewind", "Switch Subtitle Forward",
-        "Fast Rewind", "Fast Forward", "Enable/Disable Gestures", "Switch Audio Channels Rewind",
-        "Switch Audio Channels Forward", "Increase Playback Speed", "Decrease Playback Speed"};
-    return names;
-}
 
 std::optional<std::string_view> PlayerGestures::keyForTap(int touches, int taps) {
     if (touches == 1 && taps == 1) return settings::k1FingerTap;
@@ -76,11 +35,9 @@ std::optional<std::string_view> PlayerGestures::keyForSwipe(int touches, unsigne
 }
 
 std::string PlayerGestures::actionForKey(std::string_view key) {
-    auto& defaults = kit::UserDefaults::standardUserDefaults();
-    if (auto stored = defaults.stringForKey(key)) return *stored;
-    std::string action = defaultAction(key);
-    defaults.setObject(key, kit::Value(action));
-    return action;
+    // The settings table holds the gesture keys' defaults, so the settings screen and the
+    // players write the same one, whoever finds the key missing first.
+    return settings::stringStoringDefault(key);
 }
 
 void PlayerGestures::addGestureRecognizers(kit::View& movieView) {
@@ -148,6 +105,23 @@ void PlayerGestures::gesturesDone(const std::string& action) {
             return;
         }
     // An unknown name does nothing.
+}
+
+void PlayerGestures::remoteCommand(kit::EventSubtype subtype) {
+    switch (subtype) {
+        case kit::EventSubtype::RemoteControlPlay:
+        case kit::EventSubtype::RemoteControlPause:
+        case kit::EventSubtype::RemoteControlTogglePlayPause: togglePlayOrPause(); break;
+        case kit::EventSubtype::RemoteControlNextTrack: goNext(); break;
+        case kit::EventSubtype::RemoteControlPreviousTrack: goPrevious(); break;
+        default: break;
+    }
+}
+
+void PlayerGestures::activatePlaybackSession() {
+    auto& session = kit::AudioSession::sharedInstance();
+    session.setCategoryError(kit::AudioSessionCategoryPlayback, nullptr);
+    session.setActiveError(true, nullptr);
 }
 
 std::string PlayerGestures::jumpMessage(std::string_view actionKey, const std::string& length) {

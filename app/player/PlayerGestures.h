@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/player/PlayerHUD.h"
+#include "kit/ui/Responder.h"
 
 namespace kit {
 class SwipeGestureRecognizer;
@@ -18,8 +19,6 @@ class View;
 // action name live here once.
 class PlayerGestures : public PlayerHUD {
 public:
-    // The action names, in the order the settings picker lists them.
-    static const std::vector<std::string_view>& actionNames();
     // The settings key of a tap or swipe; nothing for a combination that has none.
     static std::optional<std::string_view> keyForTap(int touches, int taps);
     static std::optional<std::string_view> keyForSwipe(int touches, unsigned direction);
@@ -51,6 +50,12 @@ public:
     virtual void SwitchAudioChannelsForward() = 0;
     virtual void IncreasePlaybackSpeed() {}
     virtual void DecreasePlaybackSpeed() {}
+
+    // A remote-control command (headset, media keys, the desktop's controls): play, pause and
+    // toggle all toggle; next and previous move; the others are ignored.
+    void remoteCommand(kit::EventSubtype subtype);
+    // The audio session set for playback and active, before playing again.
+    static void activatePlaybackSession();
 
     // The jump message: "Fast Forward: 60s".
     static std::string jumpMessage(std::string_view actionKey, const std::string& length);

@@ -1,5 +1,6 @@
 #include "app/player/PlayerHUD.h"
 
+#include "app/player/OvelPopupWindow.h"
 #include "app/settings/SettingsKeys.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/UserDefaults.h"
@@ -18,6 +19,29 @@ std::string PlayerHUD::readHUDDisappearTime() {
         return "7";
     }
     return *stored == "Default" ? "7" : *stored;
+}
+
+void PlayerHUD::fadeHUD(bool visible, const std::vector<std::shared_ptr<kit::View>>& views, const Fade& fade,
+                        std::weak_ptr<OvelPopupWindow>& popupSlot, kit::View& screenView) {
+    const bool animate = visible != hudVisibility;
+    if (animate) {
+        kit::View::beginAnimations(visible ? fade.fadeIn : fade.fadeOut);
+        if (fade.delegate) kit::View::setAnimationDelegate(fade.delegate);
+    }
+    kit::Application::sharedApplication().setStatusBarHidden(!visible, kit::StatusBarAnimation::None);
+    for (const auto& v : views)
+        if (v) v->setAlpha(visible ? 1 : 0);
+    if (visible) {
+        scheduleAutoHide();
+    } else {
+        if (OvelPopupWindow::closeOpenPopupIn(popupSlot, screenView)) popupSlot.reset();
+        if (DisplayFlag && TrackInfoView) TrackInfoView->setAlpha(0);
+        DisplayFlag = false;
+        cancelHUDCalls();
+    }
+    hudVisibility = visible;
+    if (animate) kit::View::commitAnimations();
+    screenView.setNeedsLayout();
 }
 
 void PlayerHUD::toggleHUDVisibility() { setHudVisibility(!hudVisibility); }

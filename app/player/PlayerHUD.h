@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/ui/Object.h"
 
+class OvelPopupWindow;
 namespace kit {
+class AnimationDelegate;
 class Label;
 class View;
 }  // namespace kit
@@ -34,6 +37,17 @@ public:
     static std::string readHUDDisappearTime();
 
     virtual void setHudVisibility(bool visible) = 0;
+
+    // The fade both screens make: the views' alpha and the status bar change as one animation
+    // with the screen's ids; showing schedules the hide; hiding closes the screen's open popup
+    // window (its slot) and the message label and cancels the HUD's calls.
+    struct Fade {
+        const char* fadeIn;
+        const char* fadeOut;
+        kit::AnimationDelegate* delegate;
+    };
+    void fadeHUD(bool visible, const std::vector<std::shared_ptr<kit::View>>& views, const Fade& fade,
+                 std::weak_ptr<OvelPopupWindow>& popupSlot, kit::View& screenView);
     void toggleHUDVisibility();
     void autoSetHudHidden();
 

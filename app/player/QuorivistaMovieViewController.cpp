@@ -1308,42 +1308,17 @@ std::shared_ptr<OvelPopupWindow> QuorivistaMovieViewController::openPopupWindow(
 }
 
 void QuorivistaMovieViewController::closePopupWindowShownHere() {
-    auto popup = openPopupWindow();
-    if (!popup || !isViewLoaded()) return;
-    auto shown = view()->viewWithTag(OvelPopupWindow::kBackgroundTag);
-    if (!shown) return;
-    popup->closePopupWindow(shown.get());
-    gPopupWindow.reset();
+    if (isViewLoaded() && OvelPopupWindow::closeOpenPopupIn(gPopupWindow, *view())) gPopupWindow.reset();
 }
 
 void QuorivistaMovieViewController::setHudVisibility(bool visible) {
-    std::vector<std::shared_ptr<kit::View>> views{HUDView,       topView,     showTableView, filenameView,
-                                                  leftToolView,  sleepTimerView};
+    std::vector<std::shared_ptr<kit::View>> views{HUDView, topView, showTableView, filenameView, leftToolView,
+                                                  sleepTimerView};
     if (!kit::isPad()) {
         views.push_back(nowTimeLabel);
         views.push_back(remainTimeLabel);
     }
-    const bool animate = visible != hudVisibility;
-    if (animate) {
-        kit::View::beginAnimations(visible ? kFadeIn : kFadeOut);
-        kit::View::setAnimationDelegate(this);
-    }
-    app().setStatusBarHidden(!visible, kit::StatusBarAnimation::None);
-    for (auto& v : views)
-        if (v) v->setAlpha(visible ? 1 : 0);
-    if (visible) {
-        scheduleAutoHide();
-    } else {
-        closePopupWindowShownHere();
-        if (DisplayFlag) {
-            TrackInfoView->setAlpha(0);
-            DisplayFlag = false;
-        }
-        cancelHUDCalls();
-    }
-    hudVisibility = visible;
-    if (animate) kit::View::commitAnimations();
-    view()->setNeedsLayout();
+    fadeHUD(visible, views, {kFadeIn, kFadeOut, this}, gPopupWindow, *view());
 }
 
 void QuorivistaMovieViewController::animationWillStartContext(const std::string& animationID, void*) {
@@ -1387,9 +1362,7 @@ void QuorivistaMovieViewController::togglePlayOrPause() {
             _mediaPlayer->pause();
             return;
         }
-        auto& session = kit::AudioSession::sharedInstance();
-        session.setCategoryError(kit::AudioSessionCategoryPlayback, nullptr);
-        session.setActiveError(true, nullptr);
+        activatePlaybackSession();
         _mediaPlayer->play();
         if (!browserFile && positionSlider->value() > 0) _mediaPlayer->setPosition(positionSlider->value());
     });
@@ -1579,14 +1552,7 @@ void QuorivistaMovieViewController::openSubtitle(const std::string& path) {
 void QuorivistaMovieViewController::remoteControlReceivedWithEvent(const kit::Event& event) {
     if (event.type != kit::EventType::RemoteControl) return;
     remoteCtrl = true;
-    switch (event.subtype) {
-        case kit::EventSubtype::RemoteControlPlay:
-        case kit::EventSubtype::RemoteControlPause:
-        case kit::EventSubtype::RemoteControlTogglePlayPause: togglePlayOrPause(); break;
-        case kit::EventSubtype::RemoteControlNextTrack: goNext(); break;
-        case kit::EventSubtype::RemoteControlPreviousTrack: goPrevious(); break;
-        default: break;
-    }
+    remoteCommand(event.subtype);
 }
 
 void QuorivistaMovieViewController::beginInterruption() {
@@ -1597,9 +1563,7 @@ void QuorivistaMovieViewController::beginInterruption() {
 }
 
 void QuorivistaMovieViewController::endInterruptionWithFlags(unsigned) {
-    auto& session = kit::AudioSession::sharedInstance();
-    session.setCategoryError(kit::AudioSessionCategoryPlayback, nullptr);
-    session.setActiveError(true, nullptr);
+    activatePlaybackSession();
     if (!isInterrupted || !_mediaPlayer) return;
     isInterrupted = false;
     _mediaPlayer->play();

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
+#include "app/player/BFStepper.h"
+#include "app/player/BookmarkTable.h"
+#include "app/player/OvelPopupWindow.h"
 #include "app/settings/SettingsKeys.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Slider.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Toolbar.h"
@@ -199,4 +204,37 @@ TEST(PlayerHUD, PlayPauseReachesTheEngine) {
     EXPECT_TRUE(h.driver().runUntil([&] { return engine.state() == engine::MediaPlayerState::Paused; }, 5));
     h.driver().tap(*p.playPauseButton);
     EXPECT_TRUE(h.waitUntilPlaying());
+}
+
+// The engine player's popup: a delay step reaches the engine, a bookmark plays at its
+// position, and the button pressed again closes the popup.
+TEST(PlayerHUD, PopupPanelsReachTheEngine) {
+    PlayerHarness h;
+    auto& p = openClip(h, 20);
+    auto& engine = *p._mediaPlayer;
+    ASSERT_TRUE(h.waitUntilPlaying());
+    BookmarkTable::add(*p.storeFilePath, 9000);
+    auto& d = h.driver();
+    d.tap(*p.sleepButton);
+    auto popup = QuorivistaMovieViewController::openPopupWindow();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(d.runUntil([&] { return popup->choiceTableView != nullptr; }, 5));
+    EXPECT_EQ(popup->choiceTableView->numberOfRowsInSection(0), 6);
+    d.tapRowTitled("Audio Delay", popup->choiceTableView.get());
+    d.tap(*popup->audioStepper->minusButton());  // the right segment: plus
+    EXPECT_EQ(engine.audioDelay(), 100);
+    EXPECT_EQ(defaults().stringForKey(settings::kAudioDelay), "1");
+    d.tap(*p.sleepButton);  // pressed again: closed
+    EXPECT_FALSE(QuorivistaMovieViewController::openPopupWindow());
+    d.runUntil([&] { return !p.view()->viewWithTag(OvelPopupWindow::kBackgroundTag); }, 5);
+
+    d.tap(*p.sleepButton);
+    popup = QuorivistaMovieViewController::openPopupWindow();
+    ASSERT_TRUE(d.runUntil([&] { return popup->choiceTableView != nullptr; }, 5));
+    d.tapRowTitled("Bookmark", popup->choiceTableView.get());
+    d.tapRow({0, 0}, popup->bookmarkTableView.get());
+    EXPECT_FALSE(popup->isOpen());
+    EXPECT_TRUE(d.runUntil([&] { return std::llabs(engine.time().value.value_or(0) - 9000) < 1500; }, 10))
+        << engine.time().stringValue();
+    d.runUntil([&] { return !p.view()->viewWithTag(OvelPopupWindow::kBackgroundTag); }, 5);
 }
