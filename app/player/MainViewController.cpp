@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/player/AudioMetadata.h"
 #include "app/player/BookmarkTable.h"
 #include "app/player/OutlineLabel.h"
 #include "app/player/ParseFile.h"
@@ -426,7 +427,10 @@ kit::URL MainViewController::locationOf(const std::string& path) {
 bool MainViewController::isNetworkAddress(std::string_view path) { return path.find("://") != std::string_view::npos; }
 
 void MainViewController::openCurrentPath() {
-    if (filePathValue) myPlayerViewController->setURL(locationOf(*filePathValue));
+    if (!filePathValue) return;
+    const kit::URL location = locationOf(*filePathValue);
+    myPlayerViewController->setURL(location);
+    if (AudioMetadata::isAudioURL(location.absoluteString())) getMetadataForAudio(location);
 }
 
 // The tool box at the lower right: the popup window's button over the bookmark button.
@@ -898,6 +902,7 @@ void MainViewController::playAnotherMovie() {
     isNextOrPrevious = true;
     setFileLabel(filename);
     myPlayerViewController->setURL(kit::URL::fileURL(next));
+    if (AudioMetadata::isAudioURL(next)) getMetadataForAudio(kit::URL::fileURL(next));
 }
 
 void MainViewController::playInAnotherPlayer() {
@@ -1159,4 +1164,36 @@ void MainViewController::sleepTimerButtonPressed() {
     popup->setDelegate(this);
     popup->setBookmarkDelegate(this);
     gPopupWindow = popup;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio metadata and the in-player play list
+
+MainViewController::ArtworkPlace MainViewController::artworkPlace() {
+    return {isViewLoaded() ? view().get() : nullptr, movieView.get(), titleView, albumNameView, artistView};
+}
+
+void MainViewController::getMetadataForAudio(const kit::URL& url) { readAudioMetadata(url); }
+
+void MainViewController::tableViewDidSelectRowAtIndexPath(kit::TableView& table, kit::IndexPath ip) {
+    if (ip.row < 0 || ip.row >= static_cast<int>(showList.size())) return;
+    selectedPlayListRow = ip.row;
+    gResumeFraction = 0;
+    table.selectRowAtIndexPath(ip, true, kit::TableViewScrollPosition::Middle);
+    const ParseInfo& entry = showList[static_cast<std::size_t>(ip.row)];
+    const std::string base = filePathValue ? kit::text::deletingLastPathComponent(*filePathValue) : std::string();
+    std::optional<kit::URL> location;
+    // An address plays the file of its name beside the current one; a path plays as it is; an
+    // entry with neither leaves the player as it is.
+    if (playqueue::hasScheme(entry.origURL))
+        location = kit::URL::fileURL(base + "/" + kit::text::lastPathComponent(entry.origURL));
+    else if (kit::text::hasPrefix(entry.origURL, "/"))
+        location = kit::URL::fileURL(entry.origURL);
+    if (location) {
+        filePathValue = location->pathDecoded();
+        myPlayerViewController->setURL(*location);
+    }
+    removeArtworkAndLyrics();
+    for (auto& l : {titleView, albumNameView, artistView}) l->setText(" ");
+    if (location && AudioMetadata::isAudioURL(location->absoluteString())) getMetadataForAudio(*location);
 }

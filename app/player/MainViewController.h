@@ -155,6 +155,11 @@ public:
     void beginInterruption();
     void endInterruptionWithFlags(unsigned flags);
     void sleepTimerButtonPressed();
+    // Title, album, artist, artwork and lyrics of an audio item (the relay's addresses too).
+    void getMetadataForAudio(const kit::URL& url);
+    ArtworkPlace artworkPlace() override;
+    // The in-player play list: a row plays its entry from its start.
+    void tableViewDidSelectRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
     // The open popup window of the second players (one for the process), while it is open.
     static std::shared_ptr<OvelPopupWindow> openPopupWindow();
 

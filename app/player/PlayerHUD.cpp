@@ -1,5 +1,6 @@
 #include "app/player/PlayerHUD.h"
 
+#include "app/player/AudioMetadata.h"
 #include "app/player/OvelPopupWindow.h"
 #include "app/settings/SettingsKeys.h"
 #include "kit/foundation/Timer.h"
@@ -7,7 +8,14 @@
 #include "kit/foundation/Value.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Device.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TextView.h"
+#include "kit/foundation/Text.h"
+#include "kit/foundation/URL.h"
 
 PlayerHUD::~PlayerHUD() { cancelHUDCalls(); }
 
@@ -100,4 +108,84 @@ void PlayerHUD::sizeScrubLabels(kit::Label& speed, kit::Label& help) {
         auto f = l->frame();
         l->setFrame({f.x(), f.y(), width, 22});
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Artwork and lyrics
+
+void PlayerHUD::removeArtworkAndLyrics() {
+    ++metadataGeneration;
+    if (artworkView) artworkView->removeFromSuperview();
+    if (lyricsView) lyricsView->removeFromSuperview();
+    artworkView.reset();
+    lyricsView.reset();
+}
+
+void PlayerHUD::readAudioMetadata(const kit::URL& url) {
+    const std::string text = url.absoluteString();
+    if (!kit::text::hasPrefix(text, "file://") && !kit::text::hasPrefix(text, "http://")) return;
+    removeArtworkAndLyrics();
+    const ArtworkPlace place = artworkPlace();
+    for (const auto& l : {place.title, place.albumName, place.artist})
+        if (l) {
+            l->setText(" ");
+            l->setAlpha(1);
+        }
+    AudioMetadata::load(url, [weak = kit::WeakRef<PlayerHUD>(this), generation = metadataGeneration](AudioMetadata found) {
+        auto* self = weak.get();
+        if (self && self->metadataGeneration == generation) self->showAudioMetadata(std::move(found));
+    });
+}
+
+void PlayerHUD::showAudioMetadata(AudioMetadata found) {
+    const ArtworkPlace place = artworkPlace();
+    if (place.title) place.title->setText(found.title);
+    if (place.albumName) place.albumName->setText(found.albumName);
+    if (place.artist) place.artist->setText(found.artist);
+    if (found.artwork.empty() || !place.screen || !place.movie) return;
+    const auto bounds = place.movie->bounds();
+    const kit::Point centre{bounds.midX(), bounds.midY()};
+    auto image = found.artwork.front();
+    artworkView = std::make_shared<kit::ImageView>(image);
+    // Phones fill a square; tablets show the picture at its own size.
+    const kit::Size size = kit::isPad() ? image->size() : kit::Size{320, 320};
+    artworkView->setFrame({0, 0, size.width, size.height});
+    artworkView->setContentMode(kit::ViewContentMode::ScaleToFill);
+    artworkView->setCenter(centre);
+    artworkView->setUserInteractionEnabled(true);
+    artworkView->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(this, &PlayerHUD::handleArtworkOrLyricsTap));
+    place.screen->insertSubviewAboveSubview(artworkView, place.movie);
+    if (found.lyrics.empty()) return;
+    const double side = kit::isPad() ? 768 : 320;
+    lyricsView = std::make_shared<kit::TextView>(kit::Rect{0, 0, side, side});
+    lyricsView->setCenter(centre);
+    lyricsView->setText(found.lyrics);
+    lyricsView->setEditable(false);
+    lyricsView->setFont(kit::Font::boldSystemFontOfSize(18));
+    lyricsView->setTextColor(kit::Color::whiteColor());
+    lyricsView->setTextAlignment(kit::TextAlignment::Center);
+    lyricsView->setAlpha(0.8);
+    lyricsView->setBackgroundColor(kit::Color::blackColor());
+    lyricsView->setUserInteractionEnabled(true);
+    lyricsView->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(this, &PlayerHUD::handleArtworkOrLyricsTap));
+}
+
+void PlayerHUD::handleArtworkOrLyricsTap(kit::TapGestureRecognizer* recognizer) {
+    kit::View* tapped = recognizer ? recognizer->view() : nullptr;
+    const ArtworkPlace place = artworkPlace();
+    auto labelsAlpha = [&](double a) {
+        if (kit::isPad()) return;  // the phones' labels stand where the lyrics go
+        for (const auto& l : {place.title, place.artist, place.albumName})
+            if (l) l->setAlpha(a);
+    };
+    if (tapped && artworkView && tapped == artworkView.get()) {
+        if (lyricsView && place.screen) {
+            place.screen->insertSubviewAboveSubview(lyricsView, artworkView.get());
+            labelsAlpha(0);
+        }
+    } else if (tapped && lyricsView && tapped == lyricsView.get()) {
+        lyricsView->removeFromSuperview();
+        labelsAlpha(1);
+    }
+    toggleHUDVisibility();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,9 +10,14 @@
 #include "kit/ui/Object.h"
 
 class OvelPopupWindow;
+struct AudioMetadata;
 namespace kit {
 class AnimationDelegate;
+class ImageView;
 class Label;
+class TapGestureRecognizer;
+class TextView;
+class URL;
 class View;
 }  // namespace kit
 
@@ -70,6 +76,28 @@ public:
     // The scrub panel's two labels: the screen's width in points, 22 high, origins kept.
     static void sizeScrubLabels(kit::Label& speed, kit::Label& help);
 
+    // ---- The artwork and lyrics of an audio item, over the video.
+    struct ArtworkPlace {
+        kit::View* screen = nullptr;  // the screen's view
+        kit::View* movie = nullptr;   // the video, under the artwork
+        std::shared_ptr<kit::Label> title, albumName, artist;
+    };
+    virtual ArtworkPlace artworkPlace() = 0;
+    std::shared_ptr<kit::ImageView> artworkView;
+    std::shared_ptr<kit::TextView> lyricsView;
+    // For file and http addresses: the labels are emptied, the old artwork goes, and the item's
+    // title, album, artist, artwork and lyrics are shown once read (off the main thread).
+    void readAudioMetadata(const kit::URL& url);
+    // The artwork and lyrics go; a reading still under way for an earlier item is not shown.
+    void removeArtworkAndLyrics();
+    // A tap on the artwork puts the lyrics over it, a tap on the lyrics takes them away; either
+    // toggles the HUD.
+    void handleArtworkOrLyricsTap(kit::TapGestureRecognizer* recognizer);
+
     static constexpr const char* kAutoHideKey = "autoSetHudHidden";
     static constexpr const char* kRemoveLabelKey = "removeLabel";
+
+private:
+    void showAudioMetadata(AudioMetadata found);
+    std::uint64_t metadataGeneration = 0;
 };

@@ -1668,75 +1668,11 @@ void QuorivistaMovieViewController::publishNowPlaying(engine::MediaPlayerState s
 // ---------------------------------------------------------------------------------------------
 // Audio metadata, artwork and lyrics
 
-void QuorivistaMovieViewController::removeArtworkAndLyrics() {
-    ++metadataGeneration;  // what an earlier item's reading brings is not shown any more
-    if (artworkView) artworkView->removeFromSuperview();
-    if (lyricsView) lyricsView->removeFromSuperview();
-    artworkView.reset();
-    lyricsView.reset();
+QuorivistaMovieViewController::ArtworkPlace QuorivistaMovieViewController::artworkPlace() {
+    return {isViewLoaded() ? view().get() : nullptr, movieView.get(), titleView, albumNameView, artistView};
 }
 
 void QuorivistaMovieViewController::getMetadataForAudio(const kit::URL& url) {
-    const std::string text = url.absoluteString();
-    if (!kit::text::hasPrefix(text, "file://") && !kit::text::hasPrefix(text, "http://")) return;
-    if (kit::text::hasPrefix(text, "http://127.0.0.1")) return;  // the stream relay
-    removeArtworkAndLyrics();
-    for (auto& l : {titleView, albumNameView, artistView}) {
-        l->setText(" ");
-        l->setAlpha(1);
-    }
-    AudioMetadata::load(url, [weak = kit::WeakRef<QuorivistaMovieViewController>(this),
-                              generation = metadataGeneration](AudioMetadata found) {
-        auto* self = weak.get();
-        if (self && self->metadataGeneration == generation) self->showAudioMetadata(std::move(found));
-    });
-}
-
-void QuorivistaMovieViewController::showAudioMetadata(AudioMetadata found) {
-    titleView->setText(found.title);
-    albumNameView->setText(found.albumName);
-    artistView->setText(found.artist);
-    if (found.artwork.empty() || !isViewLoaded()) return;
-    const auto bounds = movieView->bounds();
-    const kit::Point centre{bounds.midX(), bounds.midY()};
-    auto image = found.artwork.front();
-    artworkView = std::make_shared<kit::ImageView>(image);
-    const kit::Size size = kit::isPad() ? image->size() : kit::Size{320, 320};
-    artworkView->setFrame({0, 0, size.width, size.height});
-    artworkView->setContentMode(kit::ViewContentMode::ScaleToFill);
-    artworkView->setCenter(centre);
-    artworkView->setUserInteractionEnabled(true);
-    auto tap = std::make_shared<kit::TapGestureRecognizer>(this, &QuorivistaMovieViewController::handleArtworkOrLyricsTap);
-    artworkView->addGestureRecognizer(tap);
-    view()->insertSubviewAboveSubview(artworkView, movieView.get());
-    if (found.lyrics.empty()) return;
-    const double side = kit::isPad() ? 768 : 320;
-    lyricsView = std::make_shared<kit::TextView>(kit::Rect{0, 0, side, side});
-    lyricsView->setCenter(centre);
-    lyricsView->setText(found.lyrics);
-    lyricsView->setEditable(false);
-    lyricsView->setFont(kit::Font::boldSystemFontOfSize(18));
-    lyricsView->setTextColor(kit::Color::whiteColor());
-    lyricsView->setTextAlignment(kit::TextAlignment::Center);
-    lyricsView->setAlpha(0.8);
-    lyricsView->setBackgroundColor(kit::Color::blackColor());
-    lyricsView->setUserInteractionEnabled(true);
-    lyricsView->addGestureRecognizer(
-        std::make_shared<kit::TapGestureRecognizer>(this, &QuorivistaMovieViewController::handleArtworkOrLyricsTap));
-}
-
-void QuorivistaMovieViewController::handleArtworkOrLyricsTap(kit::TapGestureRecognizer* recognizer) {
-    kit::View* tapped = recognizer ? recognizer->view() : nullptr;
-    if (tapped && artworkView && tapped == artworkView.get()) {
-        if (lyricsView) {
-            view()->insertSubviewAboveSubview(lyricsView, artworkView.get());
-            if (!kit::isPad())
-                for (auto& l : {titleView, artistView, albumNameView}) l->setAlpha(0);
-        }
-    } else if (tapped && lyricsView && tapped == lyricsView.get()) {
-        lyricsView->removeFromSuperview();
-        if (!kit::isPad())
-            for (auto& l : {titleView, artistView, albumNameView}) l->setAlpha(1);
-    }
-    toggleHUDVisibility();
+    if (kit::text::hasPrefix(url.absoluteString(), "http://127.0.0.1")) return;  // the stream relay
+    readAudioMetadata(url);
 }

@@ -186,7 +186,7 @@ public:
     void sleepTimerButtonPressed();
     // Title, album, artist, artwork and lyrics of an audio item, shown over the video.
     void getMetadataForAudio(const kit::URL& url);
-    void handleArtworkOrLyricsTap(kit::TapGestureRecognizer* recognizer);
+    ArtworkPlace artworkPlace() override;
     // The open popup window of the engine players (one for the process), while it is open.
     static std::shared_ptr<OvelPopupWindow> openPopupWindow();
 
@@ -214,8 +214,6 @@ public:
     std::shared_ptr<kit::Label> filenameView, sleepTimerView, titleView, albumNameView, artistView;
     std::shared_ptr<kit::View> scrubbingView;
     std::shared_ptr<kit::Label> scrubbingSpeed, scrubbingHelp;
-    std::shared_ptr<kit::ImageView> artworkView;
-    std::shared_ptr<kit::TextView> lyricsView;
     std::shared_ptr<kit::TableView> showTableView;
     std::shared_ptr<kit::View> leftToolView;
     std::shared_ptr<kit::Button> sleepButton, bookmarkButton;
@@ -266,9 +264,7 @@ private:
     void switchAudioChannel(bool forward);
     void changeRate(bool faster);
     void publishNowPlaying(engine::MediaPlayerState state);
-    void showAudioMetadata(struct AudioMetadata metadata);
-    void removeArtworkAndLyrics();
-    std::uint64_t metadataGeneration = 0;
+
     void setTimeTexts(const std::string& elapsed, const std::string& remaining);
     void buildLabelsAndTable();
     void layoutForLandscapeLock();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/player/BFStepper.h"
 #include "app/player/BookmarkTable.h"
@@ -15,6 +17,8 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/VideoView.h"
@@ -162,4 +166,37 @@ TEST_F(SecondPlayerHUD, PopupOffersSubtitlesDelayAndBookmarks) {
     d.tap(*s.sleepButton);
     EXPECT_FALSE(MainViewController::openPopupWindow());
     kit::RunLoop::main().runFor(0.7);
+}
+
+// Choosing the second row of the play list plays that entry from its start and shows it chosen.
+TEST_F(SecondPlayerHUD, PlayListRowPlaysItsEntry) {
+    const std::string F = docs + "/M";
+    makeClips({F + "/a.mp4", F + "/b.mp4"}, 10.0);
+    put(F + "/web.m3u", "#EXTM3U\n#EXTINF:1,First\nhttp://example.invalid/x/a.mp4\n#EXTINF:1,Second\nhttp://example.invalid/b.mp4\n");
+    auto& s = open(F + "/web.m3u");
+    ASSERT_TRUE(waitUntilPlaying(F + "/a.mp4"));
+    env.driver().tapRow({0, 1}, s.showTableView.get());
+    EXPECT_EQ(s.selectedPlayListRow, 1);
+    EXPECT_EQ(MainViewController::resumeFraction(), 0);
+    EXPECT_TRUE(waitUntilPlaying(F + "/b.mp4"));
+    EXPECT_EQ(s.showTableView->indexPathForSelectedRow(), (kit::IndexPath{0, 1}));
+}
+
+// An audio file in the second player shows its tags and artwork.
+TEST_F(SecondPlayerHUD, AnAudioFileShowsItsTagsAndArtwork) {
+    const std::string F = docs + "/Music";
+    std::filesystem::create_directories(F);
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=blue:s=48x48 -frames:v 1 '" + F +
+        "/cover.png' && ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=10 -i '" + F +
+        "/cover.png' -map 0:a -map 1:v -c:a aac -c:v png -disposition:v attached_pic -metadata title='Tune'"
+        " -metadata artist='Someone' -metadata album='Record' '" + F + "/tune.m4a'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg (Debian package ffmpeg) is needed";
+    auto& s = open(F + "/tune.m4a");
+    ASSERT_TRUE(waitFor([&] { return s.artworkView != nullptr; }, 15));
+    EXPECT_EQ(s.titleView->text(), "Tune");
+    EXPECT_EQ(s.artistView->text(), "Someone");
+    EXPECT_EQ(s.albumNameView->text(), "Record");
+    EXPECT_EQ(s.artworkView->bounds().size, (kit::Size{48, 48}));
+    EXPECT_FALSE(s.lyricsView);
 }
