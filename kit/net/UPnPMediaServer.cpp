@@ -372,7 +372,13 @@ struct UPnPMediaServer::Impl {
         }
         GError* err = nullptr;
         Handle<GInetAddress, g_object_unref> addr(g_inet_address_new_from_string(address->c_str()));
-        context = gupnp_context_new_full(config.interfaceName.c_str(), addr.get(), config.port, GSSDP_UDA_VERSION_1_0, &err);
+        // Asked for any free port, gupnp picks one itself before it binds, so another program can take it
+        // in between; a few more picks make that race harmless.
+        for (int attempt = 0; attempt < (config.port == 0 ? 8 : 1) && !context; ++attempt) {
+            g_clear_error(&err);
+            context =
+                gupnp_context_new_full(config.interfaceName.c_str(), addr.get(), config.port, GSSDP_UDA_VERSION_1_0, &err);
+        }
         if (!context) {
             if (error) *error = err ? err->message : "cannot open the UPnP context";
             g_clear_error(&err);
