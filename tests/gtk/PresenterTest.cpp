@@ -413,6 +413,55 @@ TEST_F(Presenting, MediaKeysAndTheDesktopsPlayerControlsAreRemoteControlEvents) 
     application.endReceivingRemoteControlEvents();
 }
 
+// What plays goes out to the desktop's controls: the status and the title, album, artist and
+// length as MPRIS properties, with a change signal.
+TEST_F(Presenting, NowPlayingInformationIsPublished) {
+    auto screen = std::make_shared<RemoteControlled>();
+    env->showRoot(screen);
+    showAndSettle();
+    ASSERT_TRUE(waitFor([] { return kit::NowPlaying::shared().isPublished(); }));
+    auto& now = kit::NowPlaying::shared();
+    now.setPlaybackStatus("Playing");
+    now.setMetadata({"Song One", "First Album", "The Band", 61.5});
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    auto get = [&](const char* property) -> GVariant* {
+        GVariant* reply = nullptr;
+        bool done = false;
+        g_dbus_connection_call(
+            bus, "org.mpris.MediaPlayer2.quorivista", "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
+            "Get", g_variant_new("(ss)", "org.mpris.MediaPlayer2.Player", property), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::pair<GVariant**, bool*>> out(static_cast<std::pair<GVariant**, bool*>*>(data));
+                *out->first = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                *out->second = true;
+            },
+            new std::pair<GVariant**, bool*>(&reply, &done));
+        waitFor([&] { return done; });
+        GVariant* value = nullptr;
+        if (reply) g_variant_get(reply, "(v)", &value);
+        if (reply) g_variant_unref(reply);
+        return value;
+    };
+    GVariant* status = get("PlaybackStatus");
+    ASSERT_TRUE(status);
+    EXPECT_STREQ(g_variant_get_string(status, nullptr), "Playing");
+    g_variant_unref(status);
+    GVariant* meta = get("Metadata");
+    ASSERT_TRUE(meta);
+    const char* title = nullptr;
+    EXPECT_TRUE(g_variant_lookup(meta, "xesam:title", "&s", &title));
+    EXPECT_STREQ(title, "Song One");
+    gint64 length = 0;
+    EXPECT_TRUE(g_variant_lookup(meta, "mpris:length", "x", &length));
+    EXPECT_EQ(length, 61500000);
+    g_variant_unref(meta);
+    now.setPlaybackStatus("Stopped");
+    now.setMetadata({});
+    g_object_unref(bus);
+}
+
 // A browser screen: a web view filling it, whose delegate lets everything load but one page.
 class Browser : public kit::ViewController, public kit::WebViewDelegate {
 public:

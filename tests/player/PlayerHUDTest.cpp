@@ -20,6 +20,7 @@
 #include "kit/ui/VideoView.h"
 #include "kit/ui/Window.h"
 #include "tests/player/PlayerHarness.h"
+#include "tests/support/TempDir.h"
 
 using playertest::PlayerHarness;
 
@@ -237,4 +238,39 @@ TEST(PlayerHUD, PopupPanelsReachTheEngine) {
     EXPECT_TRUE(d.runUntil([&] { return std::llabs(engine.time().value.value_or(0) - 9000) < 1500; }, 10))
         << engine.time().stringValue();
     d.runUntil([&] { return !p.view()->viewWithTag(OvelPopupWindow::kBackgroundTag); }, 5);
+}
+
+// The in-player play list: a row of an M3U list plays its entry; a row of a CUE sheet seeks to
+// its track inside the one file.
+TEST(PlayerHUD, PlayListRowsPlayOrSeek) {
+    PlayerHarness h;
+    const std::string dir = h.documents() + "/Lists";
+    playertest::makeClips(dir, {"1.mkv", "2.mkv", "album.mkv"}, 20);
+    qvtest::writeFile(dir + "/list.m3u", "1.mkv\n2.mkv\n");
+    auto& p = h.open([&](QuorivistaMovieViewController& s) {
+        s.setUrl(kit::URL::fileURL(dir + "/list.m3u"));
+        s.setFilePath(dir + "/list.m3u");
+    });
+    ASSERT_EQ(p.showList.size(), 2u);
+    h.driver().tapRow({0, 1}, p.showTableView.get());
+    EXPECT_EQ(p.start_position, 1);
+    EXPECT_EQ(h.playingURL(), playertest::fileURL(dir + "/2.mkv"));
+}
+
+TEST(PlayerHUD, CueRowsSeekWithinTheFile) {
+    PlayerHarness h;
+    const std::string dir = h.documents() + "/Cue";
+    playertest::makeClips(dir, {"album.mkv"}, 20);
+    qvtest::writeFile(dir + "/album.cue",
+                      "REM x\nFILE \"album.mkv\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:12:00\n");
+    auto& p = h.open([&](QuorivistaMovieViewController& s) {
+        s.setUrl(kit::URL::fileURL(dir + "/album.cue"));
+        s.setFilePath(dir + "/album.cue");
+    });
+    ASSERT_EQ(p.showList.size(), 2u);
+    ASSERT_TRUE(h.waitUntilPlaying());
+    h.driver().tapRow({0, 1}, p.showTableView.get());
+    EXPECT_TRUE(h.driver().runUntil([&] { return p._mediaPlayer->time().value.value_or(0) >= 11000; }, 10))
+        << p._mediaPlayer->time().stringValue();
 }
