@@ -20,6 +20,7 @@
 #include "kit/foundation/Thread.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/media/AudioSession.h"
+#include "kit/media/NowPlaying.h"
 #include "kit/media/PlayerItem.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
@@ -729,6 +730,16 @@ void MainViewController::syncScrubber() {
     if (std::isfinite(durationTime)) {
         auto [elapsed, remaining] = timeTexts(t, durationTime);
         setTimeTexts(elapsed, remaining);
+    }
+    // In the background the desktop's now-playing controls show what plays.
+    if (app().applicationState() == kit::ApplicationState::Background) {
+        auto text = [](const std::shared_ptr<kit::Label>& l) {
+            std::string value = l ? l->text() : std::string();
+            return value == " " ? std::string() : value;
+        };
+        kit::NowPlaying::shared().setMetadata(
+            {text(filenameView), text(albumNameView), text(artistView), std::isfinite(durationTime) ? durationTime : -1});
+        kit::NowPlaying::shared().setPlaybackStatus(isPlaying ? "Playing" : "Paused");
     }
 }
 

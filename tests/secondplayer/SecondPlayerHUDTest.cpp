@@ -11,6 +11,7 @@
 #include "app/settings/SettingsKeys.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/media/NowPlaying.h"
 #include "kit/media/PlayerLayer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
@@ -199,4 +200,23 @@ TEST_F(SecondPlayerHUD, AnAudioFileShowsItsTagsAndArtwork) {
     EXPECT_EQ(s.albumNameView->text(), "Record");
     EXPECT_EQ(s.artworkView->bounds().size, (kit::Size{48, 48}));
     EXPECT_FALSE(s.lyricsView);
+}
+
+// In the background the tick tells the desktop's now-playing controls what plays.
+TEST_F(SecondPlayerHUD, NowPlayingInTheBackground) {
+    const std::string a = docs + "/V/a.mp4";
+    makeClips({a}, 20.0);
+    kit::NowPlaying::shared().setMetadata({});
+    auto& s = open(a);
+    ASSERT_TRUE(waitUntilPlaying(a));
+    ASSERT_TRUE(waitFor([&] { return s.mTimeObserver != nullptr && s.durationTime > 0; }));
+    EXPECT_EQ(kit::NowPlaying::shared().metadata().title, "");
+    auto& application = kit::Application::sharedApplication();
+    application.resignActive();
+    application.enterBackground();
+    EXPECT_TRUE(waitFor([] { return kit::NowPlaying::shared().metadata().title == "a.mp4"; }, 10));
+    EXPECT_NEAR(kit::NowPlaying::shared().metadata().lengthSeconds, 20, 0.5);
+    application.returnToForeground();
+    application.becomeActive();
+    kit::NowPlaying::shared().setMetadata({});
 }
