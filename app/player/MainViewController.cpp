@@ -854,6 +854,9 @@ void MainViewController::getShowList(const kit::URL& playlistURL) {
 void MainViewController::addPlayListTable() {
     view()->addSubview(showTableView);
     showTableView->reloadData();
+    if (selectedPlayListRow >= 0 && selectedPlayListRow < static_cast<int>(showList.size()))
+        showTableView->selectRowAtIndexPath(kit::IndexPath{0, selectedPlayListRow}, true,
+                                            kit::TableViewScrollPosition::Middle);
 }
 
 void MainViewController::goNext() {

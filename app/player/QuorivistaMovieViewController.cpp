@@ -549,6 +549,7 @@ void QuorivistaMovieViewController::willRotateToInterfaceOrientationDuration(kit
     artistView->setFrame({0, 140 + shift, 300, 22});
     showTableView->setFrame(showTableFrame(o));
     showTableView->reloadData();
+    highlightPlayingRow();
 }
 
 void QuorivistaMovieViewController::didRotateFromInterfaceOrientation(kit::InterfaceOrientation from) {
@@ -908,6 +909,7 @@ void QuorivistaMovieViewController::addPlayListTable() {
     if (!showTableView) return;
     if (!showTableView->superview()) view()->addSubview(showTableView);
     showTableView->reloadData();
+    highlightPlayingRow();
     showFlag = true;
 }
 
@@ -1137,6 +1139,7 @@ void QuorivistaMovieViewController::itemEnded() {
         _mediaPlayer->stop();
         openPlaylistEntry(static_cast<std::size_t>(start_position), true, true);
         showTableView->reloadData();
+        highlightPlayingRow();
         mediaSetting();
         return;
     }
@@ -1170,6 +1173,7 @@ void QuorivistaMovieViewController::itemEnded() {
                 _mediaPlayer->stop();
                 openPlaylistEntry(0, true, true);
                 showTableView->reloadData();
+                highlightPlayingRow();
                 mediaSetting();
             } else {
                 replayCurrent();
@@ -1675,4 +1679,11 @@ QuorivistaMovieViewController::ArtworkPlace QuorivistaMovieViewController::artwo
 void QuorivistaMovieViewController::getMetadataForAudio(const kit::URL& url) {
     if (kit::text::hasPrefix(url.absoluteString(), "http://127.0.0.1")) return;  // the stream relay
     readAudioMetadata(url);
+}
+
+// The row of the entry now playing shows selected (a CUE sheet's rows excepted).
+void QuorivistaMovieViewController::highlightPlayingRow() {
+    if (!showTableView || parseState == playqueue::kCUE || parseState == playqueue::kNoPlaylist) return;
+    if (start_position >= 0 && start_position < static_cast<int>(showList.size()))
+        showTableView->selectRowAtIndexPath(kit::IndexPath{0, start_position}, true, kit::TableViewScrollPosition::Middle);
 }

@@ -264,6 +264,7 @@ private:
     void switchAudioChannel(bool forward);
     void changeRate(bool faster);
     void publishNowPlaying(engine::MediaPlayerState state);
+    void highlightPlayingRow();
 
     void setTimeTexts(const std::string& elapsed, const std::string& remaining);
     void buildLabelsAndTable();

@@ -252,8 +252,10 @@ TEST(PlayerHUD, PlayListRowsPlayOrSeek) {
         s.setFilePath(dir + "/list.m3u");
     });
     ASSERT_EQ(p.showList.size(), 2u);
+    EXPECT_EQ(p.showTableView->indexPathForSelectedRow(), (kit::IndexPath{0, 0}));  // the entry playing
     h.driver().tapRow({0, 1}, p.showTableView.get());
     EXPECT_EQ(p.start_position, 1);
+    EXPECT_EQ(p.showTableView->indexPathForSelectedRow(), (kit::IndexPath{0, 1}));
     EXPECT_EQ(h.playingURL(), playertest::fileURL(dir + "/2.mkv"));
 }
 

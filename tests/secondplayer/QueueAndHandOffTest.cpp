@@ -172,7 +172,7 @@ TEST_F(SecondPlayerHandOff, M3UPlaylists) {
     EXPECT_EQ(s.filePath().value_or(""), F + "/a.mp4");
     ASSERT_EQ(s.showList.size(), 2u);
     EXPECT_TRUE(s.showTableView->superview() != nullptr);
-    EXPECT_EQ(env.driver().visibleRowTexts(s.showTableView.get()), (std::vector<std::string>{"\"First\" >", "\"Second\" >"}));
+    EXPECT_EQ(env.driver().visibleRowTexts(s.showTableView.get()), (std::vector<std::string>{"\"First\" > (selected)", "\"Second\" >"}));
     nav->popToRootViewControllerAnimated(false);
     env.driver().settle();
 

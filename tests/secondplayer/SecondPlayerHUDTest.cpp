@@ -176,6 +176,7 @@ TEST_F(SecondPlayerHUD, PlayListRowPlaysItsEntry) {
     put(F + "/web.m3u", "#EXTM3U\n#EXTINF:1,First\nhttp://example.invalid/x/a.mp4\n#EXTINF:1,Second\nhttp://example.invalid/b.mp4\n");
     auto& s = open(F + "/web.m3u");
     ASSERT_TRUE(waitUntilPlaying(F + "/a.mp4"));
+    EXPECT_EQ(s.showTableView->indexPathForSelectedRow(), (kit::IndexPath{0, 0}));
     env.driver().tapRow({0, 1}, s.showTableView.get());
     EXPECT_EQ(s.selectedPlayListRow, 1);
     EXPECT_EQ(MainViewController::resumeFraction(), 0);
