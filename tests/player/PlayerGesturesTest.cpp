@@ -128,7 +128,7 @@ TEST(PlayerGestures, EachActionRunsAndShowsItsMessage) {
         if (c.action == "Play Next" || c.action == "Play Previous")  // the buttons' one-second lock
             h.driver().runUntil([&] { return p.nextButton->isEnabled(); }, 3);
         swipe(c.action);
-        EXPECT_TRUE(h.driver().runUntil(c.done, 5));
+        EXPECT_TRUE(h.driver().runUntil(c.done, 10));
         if (!c.message.empty()) EXPECT_EQ(p.TrackInfoView->text(), c.message);
         if (c.action == "Fast Forward" || c.action == "Play Next" || c.action == "Play Previous" ||
             c.action == "Pause/Play")

@@ -7,11 +7,12 @@
 #include "engine/Engine.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
 #include "tests/support/MediaFiles.h"
 
 namespace playertest {
 
-PlayerHarness::PlayerHarness(std::string_view device, bool fakeClock) : env(device, fakeClock) {
+PlayerHarness::PlayerHarness(std::string_view device, bool fakeClock) : env(device, fakeClock), realClock(!fakeClock) {
     engine::Engine::setAudioOutput("adummy");
     docs = kit::Paths::documents();
     root = std::make_shared<kit::ViewController>();
@@ -28,6 +29,8 @@ PlayerHarness::~PlayerHarness() {
 }
 
 QuorivistaMovieViewController& PlayerHarness::open(const std::function<void(QuorivistaMovieViewController&)>& handOver) {
+    auto& defaults = kit::UserDefaults::standardUserDefaults();
+    if (realClock && !defaults.hasKey("HUDDisappearTime")) defaults.setObject("HUDDisappearTime", kit::Value("Never"));
     screen = std::make_shared<QuorivistaMovieViewController>();
     handOver(*screen);
     nav->pushViewController(screen, true);

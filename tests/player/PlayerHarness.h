@@ -20,6 +20,8 @@ public:
 
     const std::string& documents() const { return docs; }
     // Makes the screen, lets `handOver` set what a source sets, pushes it and waits until it is shown.
+    // On the real clock the HUD stays up unless the test set "HUDDisappearTime": a slow machine
+    // must not hide the controls a test taps.
     QuorivistaMovieViewController& open(const std::function<void(QuorivistaMovieViewController&)>& handOver);
     QuorivistaMovieViewController& player() { return *screen; }
     kit::testing::Driver& driver() { return env.driver(); }
@@ -40,6 +42,7 @@ private:
     std::shared_ptr<kit::ViewController> root;
     std::shared_ptr<kit::NavigationController> nav;
     std::shared_ptr<QuorivistaMovieViewController> screen;
+    bool realClock = true;
 };
 
 // A short medium in `container` ("mkv", "mp4"...), made once per test and copied under each name.

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/media/Player.h"
 #include "tests/support/MediaFiles.h"
 #include "tests/support/TempDir.h"
@@ -34,6 +35,10 @@ SecondPlayerTest::~SecondPlayerTest() {
 
 MainViewController& SecondPlayerTest::open(const std::string& path,
                                            const std::function<void(MainViewController&)>& handOver) {
+    // The HUD stays up unless the test set "HUDDisappearTime": a slow machine must not hide the
+    // controls a test taps.
+    auto& defaults = kit::UserDefaults::standardUserDefaults();
+    if (!defaults.hasKey("HUDDisappearTime")) defaults.setObject("HUDDisappearTime", kit::Value("Never"));
     second = std::make_shared<MainViewController>();
     second->setFilePath(path);
     if (handOver) handOver(*second);
