@@ -29,7 +29,8 @@ class SecondPlayerQueue : public SecondPlayerTest {};
 // after the last file the queue wraps to the first.
 TEST_F(SecondPlayerQueue, EachEndMovesTheQueueOn) {
     const std::string a = docs + "/Music/a.mp4", b = docs + "/Music/b.m4a";
-    makeClips({a, b}, 1.0);
+    // Each item must play long enough to be seen playing on a loaded machine before it ends.
+    makeClips({a, b}, 3.0);
     set(settings::kLoopIndex, "All");
     auto& s = open(a);
     EXPECT_EQ(s.allMediaList, (std::vector<std::string>{a, b}));
