@@ -558,8 +558,11 @@ TEST(FileManagerScreen, BrokenArchiveSaysSoAndLeavesNoHalfFile) {
         EXPECT_EQ(s.d().alert()->title(), "Failed");
         s.d().pressAlertButton("OK");
         // whatever was made holds only whole files: no entry cut short under its own name
-        for (auto& e : fs::recursive_directory_iterator(s.root))
-            if (e.is_regular_file() && e.path().filename() == "movie.mkv") EXPECT_EQ(fs::file_size(e.path()), 200000u);
+        for (auto& e : fs::recursive_directory_iterator(s.root)) {
+            if (e.is_regular_file() && e.path().filename() == "movie.mkv") {
+                EXPECT_EQ(fs::file_size(e.path()), 200000u);
+            }
+        }
     }
 }
 
