@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/player/AudioMetadata.h"
+#include "app/player/ToolbarTimeItems.h"
 #include "app/player/BookmarkTable.h"
 #include "app/player/OutlineLabel.h"
 #include "app/player/ParseFile.h"
@@ -36,6 +37,8 @@
 #include "kit/ui/Toast.h"
 #include "kit/ui/Toolbar.h"
 
+using namespace playercontrols;
+
 namespace {
 
 // Where the next file shown resumes, as a fraction of its duration; read at each appearance.
@@ -43,8 +46,6 @@ float gResumeFraction = 0;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kInfoButtonTag = 111;
-constexpr const char* kNoTime = "--:--:--";
-constexpr const char* kLCDFont = "DBLCDTempBlack";
 constexpr double kMoveLock = 1.0;        // next and previous rest this long after a move
 constexpr double kHandOffDelay = 0.5;    // a rejected file goes to the engine player after this
 constexpr double kMaximumTick = 0.1;     // the tick keeps subtitle cues within this of their time
@@ -61,46 +62,6 @@ int phoneType() {
     auto b = kit::Screen::mainScreen()->bounds();
     double w = std::min(b.width(), b.height());
     return w == 375 ? 1 : w == 414 ? 2 : 0;
-}
-
-std::shared_ptr<kit::Label> makeLabel(const kit::Rect& frame, const kit::Font& font) {
-    auto l = std::make_shared<kit::Label>(frame);
-    l->setFont(font);
-    l->setTextColor(kit::Color::whiteColor());
-    l->setBackgroundColor(kit::Color::clearColor());
-    return l;
-}
-
-// A time of the toolbar: a label inside a bar item, so that its font and width can be set.
-std::shared_ptr<kit::BarButtonItem> makeTimeItem(double width) {
-    auto label = makeLabel({0, 0, width, 44}, kit::Font::fontWithNameSize(kLCDFont, 17));
-    label->setTextAlignment(kit::TextAlignment::Center);
-    label->setText(kNoTime);
-    auto item = kit::BarButtonItem::withCustomView(label);
-    item->setWidth(width);
-    return item;
-}
-
-std::shared_ptr<kit::Label> itemLabel(const std::shared_ptr<kit::BarButtonItem>& item) {
-    return item ? std::dynamic_pointer_cast<kit::Label>(item->customView()) : nullptr;
-}
-
-void setItemWidth(const std::shared_ptr<kit::BarButtonItem>& item, double width) {
-    if (!item) return;
-    item->setWidth(width);
-    if (auto v = item->customView()) {
-        auto f = v->frame();
-        f.size.width = width;
-        v->setFrame(f);
-    }
-}
-
-void setItemFont(const std::shared_ptr<kit::BarButtonItem>& item, double size) {
-    if (auto l = itemLabel(item)) l->setFont(kit::Font::fontWithNameSize(kLCDFont, size));
-}
-
-void setItemText(const std::shared_ptr<kit::BarButtonItem>& item, const std::string& text) {
-    if (auto l = itemLabel(item)) l->setText(text);
 }
 
 std::string clockText(double seconds, bool withHours) {
@@ -468,8 +429,8 @@ void MainViewController::buildToolBox() {
 void MainViewController::layoutTimeLabels() {
     auto lcd = [](double size) { return kit::Font::fontWithNameSize(kLCDFont, size); };
     if (kit::isPad()) {
-        setItemFont(currentTimeLabel, 18);
-        setItemFont(remainingTimeLabel, 18);
+        setItemFontSize(currentTimeLabel, 18);
+        setItemFontSize(remainingTimeLabel, 18);
         return;
     }
     if (itemCopy.empty()) itemCopy = topView->items();
@@ -485,7 +446,7 @@ void MainViewController::layoutTimeLabels() {
         remainTimeLabel->setFont(lcd(12));
         setItemWidth(positionLabel, type == 1 ? 190 : type == 2 ? 229 : 135);
         remainTimeLabel->setFrame({type == 1 ? 265.0 : type == 2 ? 304.0 : 210.0, 22, 55, 44});
-        setItemFont(remainingTimeLabel, 13);
+        setItemFontSize(remainingTimeLabel, 13);
         positionLabel->setEnabled(true);
         return;
     }
@@ -507,8 +468,8 @@ void MainViewController::layoutTimeLabels() {
     positionLabel->setEnabled(true);
     remainTimeLabel->setFont(lcd(16));
     nowTimeLabel->setFont(lcd(16));
-    setItemFont(remainingTimeLabel, 17);
-    setItemFont(currentTimeLabel, 17);
+    setItemFontSize(remainingTimeLabel, 17);
+    setItemFontSize(currentTimeLabel, 17);
 }
 
 void MainViewController::viewDidAppear(bool animated) {

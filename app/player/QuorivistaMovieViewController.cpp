@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/player/AudioMetadata.h"
+#include "app/player/ToolbarTimeItems.h"
 #include "app/player/BookmarkTable.h"
 #include "app/player/MainViewController.h"
 #include "app/player/PlayQueue.h"
@@ -31,6 +32,8 @@
 #include "kit/ui/Toolbar.h"
 #include "kit/ui/VideoView.h"
 
+using namespace playercontrols;
+
 namespace {
 
 // The position at which the next item shown starts, read while a screen is set up.
@@ -40,8 +43,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kPopupWindowTag = 1001;
 constexpr int kPopupPanelTag = 1002;
 constexpr int kSleepButtonTag = 101;
-constexpr const char* kNoTime = "--:--:--";
-constexpr const char* kLCDFont = "DBLCDTempBlack";
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
 
@@ -70,41 +71,6 @@ double screenHeight() {
     return std::max(b.width(), b.height());
 }
 
-std::shared_ptr<kit::Label> makeLabel(const kit::Rect& frame, const kit::Font& font) {
-    auto l = std::make_shared<kit::Label>(frame);
-    l->setFont(font);
-    l->setTextColor(kit::Color::whiteColor());
-    l->setBackgroundColor(kit::Color::clearColor());
-    return l;
-}
-
-// A time shown in the toolbar: an item whose view is a label, so its font can be set.
-std::shared_ptr<kit::BarButtonItem> makeTimeItem(double width) {
-    auto label = makeLabel({0, 0, width, 44}, kit::Font::fontWithNameSize(kLCDFont, 17));
-    label->setTextAlignment(kit::TextAlignment::Center);
-    label->setText(kNoTime);
-    auto item = kit::BarButtonItem::withCustomView(label);
-    item->setWidth(width);
-    return item;
-}
-
-std::shared_ptr<kit::Label> itemLabel(const std::shared_ptr<kit::BarButtonItem>& item) {
-    return item ? std::dynamic_pointer_cast<kit::Label>(item->customView()) : nullptr;
-}
-
-void setItemWidth(const std::shared_ptr<kit::BarButtonItem>& item, double width) {
-    if (!item) return;
-    item->setWidth(width);
-    if (auto v = item->customView()) {
-        auto f = v->frame();
-        f.size.width = width;
-        v->setFrame(f);
-    }
-}
-
-void setItemFontSize(const std::shared_ptr<kit::BarButtonItem>& item, double size) {
-    if (auto l = itemLabel(item)) l->setFont(kit::Font::fontWithNameSize(kLCDFont, size));
-}
 
 }  // namespace
 
@@ -926,11 +892,6 @@ void QuorivistaMovieViewController::showRecent(int index) {
     if (!recents || index < 0 || index >= static_cast<int>(recents->size())) return;
     const kit::Value& name = (*recents)[static_cast<std::size_t>(index)][settings::kRecentURLName];
     if (name.isString()) setFileLabel(name.str());
-}
-
-void QuorivistaMovieViewController::setItemText(const std::shared_ptr<kit::BarButtonItem>& item,
-                                                const std::string& text) {
-    if (auto l = itemLabel(item)) l->setText(text);
 }
 
 void QuorivistaMovieViewController::resetTimeTexts() {

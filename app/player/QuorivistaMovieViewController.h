@@ -296,7 +296,6 @@ private:
     void playAnother(const std::string& path);
     bool lockCoverIsUp() const;
     void scheduleCall(const std::string& key, double seconds, std::function<void()> fn);
-    static void setItemText(const std::shared_ptr<kit::BarButtonItem>& item, const std::string& text);
 
     std::optional<kit::URL> urlValue;
     std::optional<std::string> filePathValue;

@@ -20,12 +20,12 @@ std::string storedTranslation(const std::string& key) {
 }  // namespace
 
 CheckMarkListController::CheckMarkListController(const CheckMarkList& list)
-    : kit::TableViewController(kit::TableViewStyle::Plain), spec(list) {}
+    : kit::TableViewController(kit::TableViewStyle::Plain), definition(list) {}
 
 void CheckMarkListController::viewDidLoad() {
     kit::TableViewController::viewDidLoad();
     list.clear();
-    for (auto& c : spec.choices) list.push_back(c.display);
+    for (auto& c : definition.choices) list.push_back(c.display);
     // The settings table says which pickers store their key's default when they find it missing.
     if (!key().empty()) settings::writeDefaultIfMissing(key(), settings::kPicker);
     if (!key().empty()) stringResult = storedTranslation(key());
@@ -33,7 +33,7 @@ void CheckMarkListController::viewDidLoad() {
 }
 
 void CheckMarkListController::viewWillDisappear(bool animated) {
-    if (spec.savesWhenDisappearing) defaults().synchronize();
+    if (definition.savesWhenDisappearing) defaults().synchronize();
     kit::TableViewController::viewWillDisappear(animated);
 }
 
@@ -43,9 +43,9 @@ int CheckMarkListController::tableViewNumberOfRowsInSection(kit::TableView&, int
 
 std::shared_ptr<kit::TableViewCell> CheckMarkListController::tableViewCellForRowAtIndexPath(kit::TableView& table,
                                                                                             kit::IndexPath ip) {
-    auto cell = table.dequeueReusableCellWithIdentifier(spec.reuseIdentifier);
-    if (!cell) cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, spec.reuseIdentifier);
-    auto& choice = spec.choices.at(std::size_t(ip.row));
+    auto cell = table.dequeueReusableCellWithIdentifier(definition.reuseIdentifier);
+    if (!cell) cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, definition.reuseIdentifier);
+    auto& choice = definition.choices.at(std::size_t(ip.row));
     cell->textLabel()->setText(kit::localized(choice.display));
     stringResult = storedTranslation(key());
     if (stringResult == kit::localized(choice.stored)) {
@@ -62,10 +62,10 @@ void CheckMarkListController::tableViewDidSelectRowAtIndexPath(kit::TableView& t
     if (ip.row != oldRow) {
         if (auto cell = table.cellForRowAtIndexPath(ip)) cell->setAccessoryType(kit::TableViewCellAccessoryType::Checkmark);
         currentChecked = ip.row;
-        auto& choice = spec.choices.at(std::size_t(ip.row));
+        auto& choice = definition.choices.at(std::size_t(ip.row));
         defaults().setObject(key(), kit::Value(choice.stored));
-        if (!spec.valueKey.empty()) defaults().setObject(spec.valueKey, kit::Value(choice.value));
-        if (!spec.indexKey.empty()) defaults().setObject(spec.indexKey, kit::Value(kit::text::format("%d", ip.row)));
+        if (!definition.valueKey.empty()) defaults().setObject(definition.valueKey, kit::Value(choice.value));
+        if (!definition.indexKey.empty()) defaults().setObject(definition.indexKey, kit::Value(kit::text::format("%d", ip.row)));
         oldRow = ip.row;
     }
     table.deselectRowAtIndexPath(ip, true);

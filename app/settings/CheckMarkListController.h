@@ -23,17 +23,17 @@ public:
     void tableViewDidSelectRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
 
     void setBackgroundColor();
-    std::string className() const override { return spec.className; }
+    std::string className() const override { return definition.className; }
 
-    const CheckMarkList& choices() const { return spec; }
+    const CheckMarkList& choices() const { return definition; }
     int markedRow() const { return oldRow; }
 
 protected:
     // The settings key being edited.
-    virtual const std::string& key() const { return spec.key; }
+    virtual const std::string& key() const { return definition.key; }
 
 private:
-    const CheckMarkList& spec;
+    const CheckMarkList& definition;
     std::vector<std::string> list;  // the display texts, English
     int currentChecked = 0;
     std::string stringResult;

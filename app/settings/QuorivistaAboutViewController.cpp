@@ -63,7 +63,7 @@ constexpr double kPasswordMinimum = 4, kPasswordMaximum = 25;
 
 // One row of the screen: its label, id, kind and key; a choice row names its picker; a switch
 // may write "0" under a second key, save the store at once or post a notification.
-struct QuorivistaAboutViewController::RowSpec {
+struct QuorivistaAboutViewController::RowDefinition {
     std::string_view label;
     std::string_view id;  // empty: the label
     RowKind kind = RowKind::Plain;
@@ -79,43 +79,43 @@ struct QuorivistaAboutViewController::RowSpec {
 
 namespace {
 
-using Spec = QuorivistaAboutViewController::RowSpec;
+using Definition = QuorivistaAboutViewController::RowDefinition;
 using namespace settings;
 
 enum class Presence { Always, ChromecastCapable, MultiCore };
 
-struct SectionSpec {
+struct SectionDefinition {
     std::string_view title;
     bool builtTranslated;
-    std::vector<std::pair<Spec, Presence>> rows;
+    std::vector<std::pair<Definition, Presence>> rows;
 };
 
-Spec make(std::string_view label, std::string_view id, Kind kind, std::string_view key = {},
+Definition make(std::string_view label, std::string_view id, Kind kind, std::string_view key = {},
           std::string_view picker = {}) {
-    Spec spec;
-    spec.label = label;
-    spec.id = id;
-    spec.kind = kind;
-    spec.key = key;
-    spec.picker = picker;
-    return spec;
+    Definition def;
+    def.label = label;
+    def.id = id;
+    def.kind = kind;
+    def.key = key;
+    def.picker = picker;
+    return def;
 }
-Spec choice(std::string_view label, std::string_view id, std::string_view key, std::string_view picker) {
+Definition choice(std::string_view label, std::string_view id, std::string_view key, std::string_view picker) {
     return make(label, id, Kind::Choice, key, picker);
 }
-Spec toggle(std::string_view label, std::string_view id, std::string_view key) {
+Definition toggle(std::string_view label, std::string_view id, std::string_view key) {
     return make(label, id, Kind::Switch, key);
 }
 
-const std::vector<SectionSpec>& screenLayout() {
+const std::vector<SectionDefinition>& screenLayout() {
     static const auto* layout = [] {
-        auto* s = new std::vector<SectionSpec>;
-        auto always = [](Spec spec) { return std::pair{spec, Presence::Always}; };
-        Spec audioDelay = toggle("Audio Delay", "", kAudioDelaySet);
+        auto* s = new std::vector<SectionDefinition>;
+        auto always = [](Definition def) { return std::pair{def, Presence::Always}; };
+        Definition audioDelay = toggle("Audio Delay", "", kAudioDelaySet);
         audioDelay.zeroKey = kAudioDelay;
-        Spec subtitleDelay = toggle("Subtitle Delay", "", kSubtitleDelaySet);
+        Definition subtitleDelay = toggle("Subtitle Delay", "", kSubtitleDelaySet);
         subtitleDelay.zeroKey = kSubtitleDelay;
-        Spec hardwareDecoding = toggle("Hardware Decoding", "AVPlayer", kAVPlayer);
+        Definition hardwareDecoding = toggle("Hardware Decoding", "AVPlayer", kAVPlayer);
         hardwareDecoding.saveAtOnce = true;
         s->push_back({"Audio/Video Setting", false,
                       {always(choice("Audio Index", "", kAudioIndex, "AudioIndexListController")),
@@ -147,7 +147,7 @@ const std::vector<SectionSpec>& screenLayout() {
         s->push_back({"Plugin Setting", false,
                       {always(toggle("iPod", "QuickTime Switch", kQuickTimeSwitch)),
                        always(toggle("iPod Fullscreen", "iPod Fullscreen Switch", kIPodFullscreenSwitch))}});
-        Spec landscape = toggle("Lock Landscape", "Landscape Lock Switch", kLandscapeLockSwitch);
+        Definition landscape = toggle("Lock Landscape", "Landscape Lock Switch", kLandscapeLockSwitch);
         landscape.builtTranslated = true;
         s->push_back({"PlayBack", false,
                       {always(choice("Auto Repeat", "Loop Index", kLoopIndex, "LoopListController")),
@@ -163,7 +163,7 @@ const std::vector<SectionSpec>& screenLayout() {
                                      kLockWhenEnterBackground)),
                        always(toggle("iTunes Sync", kITunesId, kITunesSharingSwitch))}});
         s->push_back({"Open Browser", false, {always(make("Homepage Setting", "", Kind::TextField, kCurrentURL))}});
-        SectionSpec gestures{"Gestures", false, {}}, more{"Additional Gestures", false, {}};
+        SectionDefinition gestures{"Gestures", false, {}}, more{"Additional Gestures", false, {}};
         for (auto key : {k1FingerTap, k1FingerDoubleTap, k1FingerSwipeLeft, k1FingerSwipeRight, k1FingerSwipeUp,
                          k1FingerSwipeDown})
             gestures.rows.push_back(always(make(key, "", Kind::Gesture, key, "GesturesSettingController")));
@@ -172,13 +172,13 @@ const std::vector<SectionSpec>& screenLayout() {
             more.rows.push_back(always(make(key, "", Kind::Gesture, key, "GesturesSettingController")));
         s->push_back(gestures);
         s->push_back(more);
-        Spec colorScheme = make("Color Scheme", kColorSchemeId, Kind::Page, kColorScheme);
+        Definition colorScheme = make("Color Scheme", kColorSchemeId, Kind::Page, kColorScheme);
         colorScheme.builtTranslated = true;
         s->push_back({"UI", true, {always(colorScheme)}});
-        Spec smbAuto = toggle("SMB Servers (Auto-Discovery)", "SMB Servers (Auto-Discovery) Switch",
+        Definition smbAuto = toggle("SMB Servers (Auto-Discovery)", "SMB Servers (Auto-Discovery) Switch",
                               kSmbAutoServersSwitchValue);
         smbAuto.notification = "smbAutoServersSwitchValueChanged";
-        Spec ftpAuto = toggle("FTP Servers (Auto-Discovery)", "FTP Servers (Auto-Discovery) Switch",
+        Definition ftpAuto = toggle("FTP Servers (Auto-Discovery)", "FTP Servers (Auto-Discovery) Switch",
                               kFtpAutoServersSwitchValue);
         ftpAuto.notification = "ftpAutoServersSwitchValueChanged";
         s->push_back({"Main Window",
@@ -203,9 +203,9 @@ const std::vector<SectionSpec>& screenLayout() {
                        always(toggle("FTP Share", "FTP Pop Alert View Switch", kFTPPopAlertViewValue)),
                        always(toggle("SFTP Share", "SFTP Pop Alert View Switch", kSFTPPopAlertViewValue)),
                        always(toggle("NFS Share", "NFS Pop Alert View Switch", kNFSPopAlertViewValue))}});
-        Spec clearHistory = make("Clear Playback History", kClearHistoryId, Kind::Action);
+        Definition clearHistory = make("Clear Playback History", kClearHistoryId, Kind::Action);
         clearHistory.builtTranslated = true;
-        Spec reset = make("Reset All Settings", kResetId, Kind::Action);
+        Definition reset = make("Reset All Settings", kResetId, Kind::Action);
         reset.builtTranslated = true;
         s->push_back({"Others",
                       true,
@@ -217,7 +217,7 @@ const std::vector<SectionSpec>& screenLayout() {
                        always(toggle(kSMBDeleteId, "", kSMBDeleteEnabled)),
                        always(reset)}});
         s->push_back({"Version", true, {always(make("", "Review Button", Kind::Plain))}});
-        Spec credits = make("Credits", kCreditsId, Kind::Page);
+        Definition credits = make("Credits", kCreditsId, Kind::Page);
         credits.builtTranslated = true;
         s->push_back({"Credits", true, {always(credits)}});
         return s;
@@ -274,12 +274,12 @@ void QuorivistaAboutViewController::viewDidLoad() {
     settingList.clear();
     for (auto& section : screenLayout()) {
         Section built{section.builtTranslated ? kit::localized(section.title) : std::string(section.title), {}};
-        for (auto& [spec, presence] : section.rows) {
+        for (auto& [def, presence] : section.rows) {
             if (presence == Presence::MultiCore && !multiCore) continue;
             if (presence == Presence::ChromecastCapable && !chromecast) continue;
-            std::string label = spec.builtTranslated ? kit::localized(spec.label) : std::string(spec.label);
-            if (spec.kind == Kind::Plain) label = kit::text::format("%@ %@", kProductName, kProductVersion);
-            built.rows.push_back({label, std::string(spec.rowId()), &spec});
+            std::string label = def.builtTranslated ? kit::localized(def.label) : std::string(def.label);
+            if (def.kind == Kind::Plain) label = kit::text::format("%@ %@", kProductName, kProductVersion);
+            built.rows.push_back({label, std::string(def.rowId()), &def});
         }
         settingList.push_back(std::move(built));
     }
@@ -382,14 +382,14 @@ std::shared_ptr<kit::TableViewCell> QuorivistaAboutViewController::tableViewCell
 }
 
 std::shared_ptr<kit::TableViewCell> QuorivistaAboutViewController::makeCell(const Row& row) {
-    const RowSpec& spec = *row.spec;
+    const RowDefinition& def = *row.def;
     auto style = kit::TableViewCellStyle::Value1;
     if (row.accessory == kPlayableFilesId) style = kit::TableViewCellStyle::Subtitle;
     if (row.accessory == kSMBDeleteId) style = kit::TableViewCellStyle::Default;
     auto cell = std::make_shared<kit::TableViewCell>(style, "MyIdentifier");
     std::string label = kit::localized(row.title);
 
-    switch (spec.kind) {
+    switch (def.kind) {
     case Kind::Switch:
     case Kind::LockSwitch:
         cell->setAccessoryView(makeSwitch(row));
@@ -407,7 +407,7 @@ std::shared_ptr<kit::TableViewCell> QuorivistaAboutViewController::makeCell(cons
     case Kind::Gesture:
         cell->setAccessoryType(kit::TableViewCellAccessoryType::DisclosureIndicator);
         cell->detailTextLabel()->setFont(kit::Font::systemFontOfSize(14));
-        cell->detailTextLabel()->setText(detailText(spec));
+        cell->detailTextLabel()->setText(detailText(def));
         break;
     case Kind::Slider:
         cell->setAccessoryView(makeAudioBoostAccessory());
@@ -425,7 +425,7 @@ std::shared_ptr<kit::TableViewCell> QuorivistaAboutViewController::makeCell(cons
         // The colour scheme's page shows the scheme in force, like the choice rows.
         if (row.accessory == kColorSchemeId) {
             cell->detailTextLabel()->setFont(kit::Font::systemFontOfSize(14));
-            cell->detailTextLabel()->setText(detailText(spec));
+            cell->detailTextLabel()->setText(detailText(def));
         }
         break;
     case Kind::Plain:
@@ -437,9 +437,9 @@ std::shared_ptr<kit::TableViewCell> QuorivistaAboutViewController::makeCell(cons
     return cell;
 }
 
-std::string QuorivistaAboutViewController::detailText(const RowSpec& spec) {
-    const std::string key(spec.key);
-    if (spec.rowId() == kColorSchemeId) {
+std::string QuorivistaAboutViewController::detailText(const RowDefinition& def) {
+    const std::string key(def.key);
+    if (def.rowId() == kColorSchemeId) {
         if (!defaults().hasKey(key)) return kit::localized("White");
         auto scheme = defaults().integerForKey(key);
         auto& names = ColorSchemeViewController::schemeNames();
@@ -467,7 +467,7 @@ std::string QuorivistaAboutViewController::detailText(const RowSpec& spec) {
 }
 
 std::shared_ptr<kit::Switch> QuorivistaAboutViewController::makeSwitch(const Row& row) {
-    const RowSpec& spec = *row.spec;
+    const RowDefinition& def = *row.def;
     auto sw = std::make_shared<kit::Switch>(kit::Rect());
     const std::string& id = row.accessory;
     if (id == kLockRootFolderId) {
@@ -482,11 +482,11 @@ std::shared_ptr<kit::Switch> QuorivistaAboutViewController::makeSwitch(const Row
         sw->setOn(defaults().boolForKey(kShakeSwitchValue));
         sw->addTarget(this, &QuorivistaAboutViewController::shakeSwitchValueChanged, kit::ControlEventValueChanged);
     } else if (id == kITunesId) {
-        sw->setOn(switchShowsOn(spec.key));
+        sw->setOn(switchShowsOn(def.key));
         sw->addTarget(this, &QuorivistaAboutViewController::iTunesSharingSwitchValueChanged,
                       kit::ControlEventValueChanged);
     } else {
-        sw->setOn(switchShowsOn(spec.key));
+        sw->setOn(switchShowsOn(def.key));
         sw->addAction(kit::Action::guarded(this, [this, id](kit::Object*) { switchValueChanged(id); }),
                       kit::ControlEventValueChanged);
     }
@@ -513,7 +513,7 @@ std::shared_ptr<kit::View> QuorivistaAboutViewController::makeAudioBoostAccessor
 
 void QuorivistaAboutViewController::tableViewDidSelectRowAtIndexPath(kit::TableView& table, kit::IndexPath ip) {
     const Row& row = settingList.at(std::size_t(ip.section)).rows.at(std::size_t(ip.row));
-    const RowSpec& spec = *row.spec;
+    const RowDefinition& def = *row.def;
     auto* nav = navigationController();
     if (row.accessory == kCreditsId) {
         auto credits = std::make_shared<CreditsViewController>("CreditsViewController");
@@ -527,9 +527,9 @@ void QuorivistaAboutViewController::tableViewDidSelectRowAtIndexPath(kit::TableV
         showConfirmation("This will clear all playback position history", "Clear", std::string(kClearHistoryTag));
     } else if (row.accessory == kResetId) {
         showConfirmation("This will reset your settings", "Reset", std::string(kResetTag));
-    } else if (spec.kind == Kind::Choice || spec.kind == Kind::Gesture) {
-        if (spec.kind == Kind::Gesture) gesturesSettingController->setDefaultsKeys(row.title);
-        if (auto vc = picker(spec.picker); vc && nav) nav->pushViewController(vc, true);
+    } else if (def.kind == Kind::Choice || def.kind == Kind::Gesture) {
+        if (def.kind == Kind::Gesture) gesturesSettingController->setDefaultsKeys(row.title);
+        if (auto vc = picker(def.picker); vc && nav) nav->pushViewController(vc, true);
     } else {
         table.deselectRowAtIndexPath(ip, true);
     }
@@ -539,16 +539,16 @@ void QuorivistaAboutViewController::tableViewDidSelectRowAtIndexPath(kit::TableV
 
 void QuorivistaAboutViewController::switchValueChanged(const std::string& rowId) {
     auto* sw = switchOfRow(rowId);
-    const RowSpec* spec = nullptr;
+    const RowDefinition* def = nullptr;
     for (auto& section : settingList)
         for (auto& row : section.rows)
-            if (row.accessory == rowId) spec = row.spec;
-    if (!sw || !spec) return;
-    defaults().setObject(spec->key, kit::Value(sw->isOn() ? "YES" : "NO"));
-    if (!spec->zeroKey.empty()) defaults().setObject(spec->zeroKey, kit::Value("0"));
-    if (spec->saveAtOnce) defaults().synchronize();
-    if (!spec->notification.empty())
-        kit::NotificationCenter::defaultCenter().postNotificationName(std::string(spec->notification));
+            if (row.accessory == rowId) def = row.def;
+    if (!sw || !def) return;
+    defaults().setObject(def->key, kit::Value(sw->isOn() ? "YES" : "NO"));
+    if (!def->zeroKey.empty()) defaults().setObject(def->zeroKey, kit::Value("0"));
+    if (def->saveAtOnce) defaults().synchronize();
+    if (!def->notification.empty())
+        kit::NotificationCenter::defaultCenter().postNotificationName(std::string(def->notification));
 }
 
 void QuorivistaAboutViewController::shakeSwitchValueChanged(kit::Switch* sender) {

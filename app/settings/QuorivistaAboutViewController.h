@@ -34,11 +34,11 @@ class QuorivistaAboutViewController : public kit::TableViewController,
 public:
     // What a row is and does; one static description per row of the screen.
     enum class RowKind { Choice, Gesture, Switch, LockSwitch, Slider, TextField, Action, Page, Plain };
-    struct RowSpec;
+    struct RowDefinition;
     struct Row {
         std::string title;      // the label (English, or translated where it is built so)
         std::string accessory;  // the row's id
-        const RowSpec* spec = nullptr;
+        const RowDefinition* def = nullptr;
     };
     struct Section {
         std::string title;
@@ -103,7 +103,7 @@ public:
 
 private:
     std::shared_ptr<kit::TableViewCell> makeCell(const Row& row);
-    std::string detailText(const RowSpec& spec);
+    std::string detailText(const RowDefinition& def);
     std::shared_ptr<kit::Switch> makeSwitch(const Row& row);
     std::shared_ptr<kit::View> makeAudioBoostAccessory();
     void sendFeedbackMail();

@@ -44,8 +44,7 @@ struct Listener : SleepTimerController, subtitleDelegate, bookmarkDelegate {
 
 // A popup in a plain screen on the fake clock, opened and flipped in.
 struct Popup {
-    explicit Popup(std::optional<std::string> file = "/media/film.mkv", std::string_view device = "tablet")
-        : env(device) {
+    explicit Popup(std::string_view device = "tablet") : env(device) {
         screen = std::make_shared<kit::ViewController>();
         env.show(screen);
     }
@@ -267,7 +266,7 @@ TEST(PopupWindow, NeverCallsBackIntoAPlayerThatHasGone) {
 }
 
 TEST(PopupWindow, PhonesGetTheSmallPanel) {
-    Popup t(std::nullopt, "phone");
+    Popup t("phone");
     Listener l;
     auto p = OvelPopupWindow::showSleepTimerViewInsideViewWithController(*t.screen->view(), &l);
     t.env.driver().advance(0.2);
