@@ -40,6 +40,9 @@ int compareCaseInsensitive(std::string_view a, std::string_view b);  // not loca
 
 // Text encodings.
 bool isValidUTF8(std::string_view s);
+// The bytes themselves when they are UTF-8, else read as Latin-1: names from servers that do not
+// say their encoding are always text.
+std::string utf8OrLatin1(std::string_view bytes);
 std::string toNFC(std::string_view utf8);
 // Converts bytes in a named character set (ICU names: "windows-1252", "Shift_JIS", "UTF-16LE",
 // "GB18030"...; the C library's names for the few that ICU lacks, such as "ISO-8859-16" and

@@ -274,6 +274,20 @@ std::optional<std::string> percentUnescape(std::string_view t, Encoding encoding
     return out;
 }
 
+std::string percentUnescapeBytes(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '%' && i + 2 < t.size() && isHex(t[i + 1]) && isHex(t[i + 2])) {
+            out += static_cast<char>(hexValue(t[i + 1]) * 16 + hexValue(t[i + 2]));
+            i += 2;
+        } else {
+            out += t[i];
+        }
+    }
+    return out;
+}
+
 std::string redactCredentials(std::string_view input) {
     std::string s(input);
     // scheme://user:password@host -> scheme://***@host

@@ -76,6 +76,9 @@ std::string escapePath(std::string_view path);
 std::optional<std::string> percentUnescape(std::string_view text, Encoding encoding = Encoding::UTF8,
                                            bool plusAsSpace = false);
 
+// Removes percent escapes as bytes, whatever they spell; a "%" that starts no escape stays.
+std::string percentUnescapeBytes(std::string_view text);
+
 // Replaces "user:password@" (and "user@") after a scheme's "//" by "***@", and the values of
 // query parameters that carry secrets (access_token, token, password, passwd, key) by "***".
 std::string redactCredentials(std::string_view text);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "kit/net/HTTPRemoteFiles.h"
 #include "kit/net/RemoteFile.h"
 
 namespace kit::net::detail {
@@ -148,6 +149,8 @@ public:
 protected:
     // Makes `r` the current transfer, at `offset`; false (Cancelled) after cancel().
     bool install(std::unique_ptr<CurlRequest> r, std::uint64_t offset, RemoteError& error);
+    // The current transfer turned out to begin at `offset` (a whole file where a range was asked).
+    void beginsAt(std::uint64_t offset) { pos = offset; }
     CurlTransfer& transfer() { return *request->transfer; }
     std::optional<std::uint64_t> total;
     std::string type;
@@ -163,5 +166,11 @@ private:
 
 // A RemoteError from a protocol status ("404 Not Found", "550 ...").
 RemoteError errorForStatus(long status, const std::string& what);
+
+// An HTTP request for an http or https URL with the options' headers, login and certificate
+// rules (and `range`, "first-last", when not empty); nothing, with the error, for another URL.
+std::unique_ptr<CurlRequest> makeHTTPRequest(const std::string& url, const HTTPRemoteFiles::Options& opts,
+                                             const std::string& range, RemoteError& error);
+bool hasLineBreak(std::string_view s);
 
 }  // namespace kit::net::detail

@@ -18,22 +18,7 @@ constexpr std::size_t kMaxListing = 64u << 20;
 
 bool unsafeInCommand(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
-std::string latin1ToUTF8(std::string_view raw) {
-    std::string out;
-    for (unsigned char c : raw) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string decodeDefault(std::string_view raw) {
-    return text::isValidUTF8(raw) ? std::string(raw) : latin1ToUTF8(raw);
-}
+std::string decodeDefault(std::string_view raw) { return text::utf8OrLatin1(raw); }
 
 // Every byte of a path except letters, digits, "-._~" and "/" escaped, so that libcurl, which
 // decodes the path, gets back exactly the server's bytes.

@@ -24,17 +24,19 @@ bool isHTTPURL(const std::string& url) {
     return lowerPrefix("http://") || lowerPrefix("https://");
 }
 
+}  // namespace
+
+namespace detail {
+
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-using detail::CurlRequest;
-
-std::unique_ptr<CurlRequest> makeRequest(const std::string& url, const HTTPRemoteFiles::Options& opts,
-                                     const std::string& range, RemoteError& error) {
+std::unique_ptr<CurlRequest> makeHTTPRequest(const std::string& url, const HTTPRemoteFiles::Options& opts,
+                                             const std::string& range, RemoteError& error) {
     if (!isHTTPURL(url) || hasLineBreak(url)) {
         error = RemoteError::of(K::Unsupported, "not an http or https URL");
         return nullptr;
     }
-    CURL* easy = detail::newEasyHandle(error);
+    CURL* easy = newEasyHandle(error);
     if (!easy) return nullptr;
     auto r = std::make_unique<CurlRequest>();
     bool ownAgent = false;
@@ -54,11 +56,37 @@ std::unique_ptr<CurlRequest> makeRequest(const std::string& url, const HTTPRemot
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
-    if (!ownAgent) curl_easy_setopt(easy, CURLOPT_USERAGENT, detail::kDefaultUserAgent);
+    if (!ownAgent) curl_easy_setopt(easy, CURLOPT_USERAGENT, kDefaultUserAgent);
     if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     if (!range.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+    if (!opts.user.empty() || !opts.password.empty()) {
+        // Two methods: libcurl asks without a login first and answers the server's challenge, so
+        // a password never goes out before the server asked for it. libcurl sends it to the
+        // URL's own scheme, host and port only (CURLOPT_UNRESTRICTED_AUTH stays off).
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, opts.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, opts.password.c_str());
+    }
+    if (opts.allowUntrustedCertificate) {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else if (!opts.trustedCertificates.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, opts.trustedCertificates.c_str());
+    }
     r->transfer = std::make_unique<CurlTransfer>(easy, CurlTransfer::Timeouts{opts.connectTimeout, opts.stallTimeout});
     return r;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::CurlRequest;
+using detail::hasLineBreak;
+
+std::unique_ptr<CurlRequest> makeRequest(const std::string& url, const HTTPRemoteFiles::Options& opts,
+                                         const std::string& range, RemoteError& error) {
+    return detail::makeHTTPRequest(url, opts, range, error);
 }
 
 // "bytes 0-0/1234": first byte, last byte and the total ("*" gives none).
@@ -99,7 +127,7 @@ public:
     bool begin(std::uint64_t offset, RemoteError& error) override {
         auto r = makeRequest(url, opts, std::to_string(offset) + "-" + (limit ? std::to_string(*limit - 1) : ""), error);
         if (!r) return false;
-        r->transfer->skipWhenWhole(offset);
+        if (!opts.wholeFileWhenRangeIgnored) r->transfer->skipWhenWhole(offset);
         if (!install(std::move(r), offset, error)) return false;
         auto& t = transfer();
         RemoteError startError;
@@ -129,6 +157,10 @@ public:
             curl_off_t length = -1;
             curl_easy_getinfo(t.easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length >= 0) total = static_cast<std::uint64_t>(length);
+            if (opts.wholeFileWhenRangeIgnored && offset > 0) {
+                beginsAt(0);
+                limit.reset();
+            }
         } else {
             error = detail::errorForStatus(status, "the server");
             return false;

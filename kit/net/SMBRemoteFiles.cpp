@@ -28,20 +28,7 @@ std::mutex& libraryLock() {
     return m;
 }
 
-std::string latin1ToUTF8(std::string_view raw) {
-    std::string out;
-    for (unsigned char c : raw) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string shownName(std::string_view raw) { return text::isValidUTF8(raw) ? std::string(raw) : latin1ToUTF8(raw); }
+std::string shownName(std::string_view raw) { return text::utf8OrLatin1(raw); }
 
 // Every byte but letters, digits, "-._~" and "/" escaped: the library removes escapes from the
 // path it is given, so any name comes back exactly.

@@ -282,7 +282,9 @@ TEST_F(HTTPFilesTest, RequestsCarryTheFixedAgentUnlessTheySetTheirOwn) {
     auto r = files.open(server->url("/agent"), 0, error);
     ASSERT_TRUE(r) << error.message;
     EXPECT_EQ(readAll(*r, error), "agent ok");
-    HTTPRemoteFiles own(HTTPRemoteFiles::Options{{{"User-Agent", "Other/1.0"}}});
+    HTTPRemoteFiles::Options withAgent;
+    withAgent.headers = {{"User-Agent", "Other/1.0"}};
+    HTTPRemoteFiles own(withAgent);
     EXPECT_FALSE(own.open(server->url("/agent"), 0, error));
     EXPECT_EQ(error.kind, K::AccessDenied);
 }
