@@ -28,7 +28,15 @@ DownloadQueue::Entry DownloadQueue::entryFor(DownloadItem item) {
     Entry e;
     e.id = nextId++;
     e.item = std::move(item);
+    if (e.item.failed) e.state = State::Failed;
     return e;
+}
+
+std::size_t DownloadQueue::waitingEnd() const {
+    if (!cfg.failedWaitBehind) return pending.size();
+    std::size_t end = pending.size();
+    while (end > 0 && pending[end - 1].state == State::Failed) --end;
+    return end;
 }
 
 std::string DownloadQueue::folder() const {
@@ -53,9 +61,38 @@ void DownloadQueue::restore() {
 
 void DownloadQueue::add(DownloadItem item) {
     pendingLoaded = true;
-    pending.push_back(entryFor(std::move(item)));
+    auto e = entryFor(std::move(item));
+    auto at = e.state == State::Failed ? pending.size() : waitingEnd();
+    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
     savePending();
     changed();
+}
+
+void DownloadQueue::retryAll() {
+    for (auto& e : pending) {
+        if (e.state != State::Failed) continue;
+        e.state = active ? State::Waiting : State::Paused;
+        e.attempts = 0;
+        e.item.failed = false;
+        e.error = {};
+    }
+    savePending();
+    changed();
+    pump();
+}
+
+void DownloadQueue::retry(std::size_t index) {
+    if (index >= pending.size() || pending[index].state != State::Failed) return;
+    auto e = std::move(pending[index]);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(index));
+    e.state = active ? State::Waiting : State::Paused;
+    e.attempts = 0;
+    e.item.failed = false;
+    e.error = {};
+    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(waitingEnd()), std::move(e));
+    savePending();
+    changed();
+    pump();
 }
 
 void DownloadQueue::replacePending(std::vector<DownloadItem> items) {
@@ -90,9 +127,10 @@ void DownloadQueue::clearPending() {
 void DownloadQueue::start() {
     active = true;
     for (auto& e : pending) {
-        if (e.state == State::Paused || e.state == State::Failed) {
+        if (e.state == State::Paused || (e.state == State::Failed && !cfg.failedWaitBehind)) {
             e.state = State::Waiting;
             e.attempts = 0;
+            e.item.failed = false;
         }
     }
     changed();
@@ -148,27 +186,32 @@ DownloadQueue::Entry* DownloadQueue::find(std::uint64_t id) {
 
 void DownloadQueue::pump() {
     if (!active) return;
-    std::size_t running = 0;
-    for (auto& e : pending) running += e.download != nullptr;
-    for (auto& e : pending) {
-        if (cfg.maxRunning != 0 && running >= cfg.maxRunning) break;
-        if (e.state != State::Waiting || e.download || e.retryPending) continue;
-        launch(e);
-        ++running;
+    for (bool again = true; again;) {
+        again = false;
+        std::size_t running = 0;
+        for (auto& e : pending) running += e.download != nullptr;
+        for (auto& e : pending) {
+            if (cfg.maxRunning != 0 && running >= cfg.maxRunning) break;
+            if (e.state != State::Waiting || e.download || e.retryPending) continue;
+            if (!launch(e)) {  // failed at once, and may have moved: look again
+                again = true;
+                break;
+            }
+            ++running;
+        }
     }
 }
 
-void DownloadQueue::launch(Entry& e) {
+bool DownloadQueue::launch(Entry& e) {
     auto files = cfg.filesFor ? cfg.filesFor(e.item) : nullptr;
     if (!files) {
-        e.state = State::Failed;
         e.error = kit::net::RemoteError::of(kit::net::RemoteError::Kind::Unsupported, "no client for this entry");
-        if (onFail) onFail(e.item, e.error);
+        giveUp(e);
         changed();
-        return;
+        return false;
     }
     e.state = State::Running;
-    e.download = std::make_shared<RemoteDownload>(std::move(files), e.item, folder());
+    e.download = std::make_shared<RemoteDownload>(std::move(files), e.item, folder(), cfg.naming);
     ++e.attempts;
     std::weak_ptr<int> weak = alive;
     auto id = e.id;
@@ -179,6 +222,7 @@ void DownloadQueue::launch(Entry& e) {
                                   });
                               })});
     changed();
+    return true;
 }
 
 void DownloadQueue::joinThread(std::uint64_t id) {
@@ -226,15 +270,31 @@ void DownloadQueue::ended(std::uint64_t id, RemoteDownload::Outcome outcome) {
                     pump();
                 });
             } else {
-                e->state = State::Failed;
-                auto item = e->item;
-                auto error = e->error;
-                if (onFail) onFail(item, error);
+                giveUp(*e);
             }
             break;
     }
     changed();
     pump();
+}
+
+void DownloadQueue::giveUp(Entry& e) {
+    e.state = State::Failed;
+    e.item.failed = true;
+    auto item = e.item;
+    auto error = e.error;
+    if (cfg.failedWaitBehind) {
+        // Behind every other item, until it is retried.
+        auto moved = std::move(e);
+        pending.erase(pending.begin() + (&e - pending.data()));
+        pending.push_back(std::move(moved));
+    }
+    savePending();
+    if (onFail) onFail(item, error);
+}
+
+bool DownloadQueue::hasWork() const {
+    return std::any_of(pending.begin(), pending.end(), [](const Entry& e) { return e.state != State::Failed; });
 }
 
 void DownloadQueue::savePending() {

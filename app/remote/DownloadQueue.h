@@ -28,6 +28,11 @@ public:
         int attempts = 3;            // tries of one item before it is marked failed
         double retryDelay = 1.0;     // seconds before the second try, doubled for each further one
         std::string folder;          // where files are saved; the media root's "Download" when empty
+        DownloadNaming naming;       // the partial files' suffix and the numbered names
+        // Items that failed every try wait behind the others until they are retried: new items
+        // are queued before them, start() leaves them failed, retry() takes them back. Otherwise
+        // a failed item stays in its place and start() tries it again.
+        bool failedWaitBehind = false;
         // The adapter that reads an item.
         std::function<std::shared_ptr<kit::net::RemoteFileSystem>(const DownloadItem&)> filesFor;
         // The stored form of an item, without any credential; the item's entry when not given.
@@ -61,8 +66,14 @@ public:
 
     // Reads the lists from the store unless they are in memory already.
     void restore();
-    // Appends an item (the queue does not start by itself).
+    // Appends an item (before the failed ones when they wait behind); the queue does not start by
+    // itself. An item marked failed is kept failed.
     void add(DownloadItem item);
+    // A failed item waits again (behind the items that have not failed, when failed ones wait
+    // behind), with its tries counted afresh.
+    void retry(std::size_t index);
+    // Every failed item waits again where it stands.
+    void retryAll();
     // Replaces every pending item (a download-all), stopping those that run.
     void replacePending(std::vector<DownloadItem> items);
     // Removes a pending item, stopping it when it runs; its partial file stays.
@@ -75,6 +86,8 @@ public:
     // Something is meant to run (started and not paused).
     bool isActive() const { return active; }
     bool isDownloading() const;
+    // Some pending item has not failed every try.
+    bool hasWork() const;
 
     std::size_t pendingCount() const { return pending.size(); }
     const DownloadItem& pendingItem(std::size_t index) const { return pending.at(index).item; }
@@ -102,7 +115,9 @@ private:
     };
     Entry entryFor(DownloadItem item);
     void pump();
-    void launch(Entry& e);
+    std::size_t waitingEnd() const;  // where an item that has not failed goes
+    void giveUp(Entry& e);           // marks it failed (behind the others when they wait there)
+    bool launch(Entry& e);  // false when it failed at once
     void ended(std::uint64_t id, RemoteDownload::Outcome outcome);
     void joinThread(std::uint64_t id);
     Entry* find(std::uint64_t id);

@@ -138,7 +138,7 @@ void DownloadQueueViewController::startDownload() {
 }
 
 bool DownloadQueueViewController::isDownloading() const {
-    return downloads->isActive() && downloads->pendingCount() > 0;
+    return downloads->isActive() && downloads->hasWork();
 }
 
 void DownloadQueueViewController::startDownloadButtonPressed() {
@@ -171,15 +171,16 @@ void DownloadQueueViewController::changed() {
     if (isViewLoaded()) tableView()->reloadData();
 }
 
-void DownloadQueueViewController::finished(const DownloadItem&, const std::string&) {
+void DownloadQueueViewController::finished(const DownloadItem& item, const std::string& savedName) {
     lastDone = 0;
     ticks = 0;
     speed = 0;
+    downloadFinished(item, savedName);
 }
 
 void DownloadQueueViewController::failed(const DownloadItem&, const kit::net::RemoteError&) {
     // Every try failed: the item stays, marked failed, and the queue goes on with the next one.
-    if (openAlert) return;
+    if (openAlert || !alertsWhenFailed()) return;
     alertViewString = "downloaderror";
     openAlert = std::make_shared<kit::AlertView>(kit::localized("Warning"),
                                                  kit::localized("Downloading error, unknown network error."), this,
@@ -196,7 +197,7 @@ void DownloadQueueViewController::tick() {
         ticks = 0;
     }
     if (!isViewLoaded() || !firstRow) return;
-    firstRow->detailTextLabel()->setText(progressText(p, speed));
+    firstRow->detailTextLabel()->setText(pendingDetail(0, p, speed));
     if (progressBar && p.total && *p.total > 0)
         progressBar->setProgress(static_cast<float>(p.done) / static_cast<float>(*p.total));
 }
@@ -222,6 +223,15 @@ std::string DownloadQueueViewController::finishedName(std::size_t row) const {
     return v.toText().value_or("");
 }
 
+std::string DownloadQueueViewController::finishedDetail(std::size_t) const { return ""; }
+
+std::string DownloadQueueViewController::pendingDetail(std::size_t row, const DownloadQueue::Progress& p,
+                                                       double bytesPerSecond) const {
+    if (p.state == DownloadQueue::State::Failed) return kit::localized("Failed");
+    if (row == 0 && p.state == DownloadQueue::State::Running) return progressText(p, bytesPerSecond);
+    return " ";
+}
+
 std::optional<std::string> DownloadQueueViewController::finishedPath(std::size_t row) const {
     if (row >= downloads->finished().size()) return std::nullopt;
     auto name = finishedName(row);
@@ -236,10 +246,13 @@ std::shared_ptr<kit::TableViewCell> DownloadQueueViewController::tableViewCellFo
     std::shared_ptr<kit::TableViewCell> cell;
     auto row = static_cast<std::size_t>(ip.row);
     if (ip.section == 0 && row == 0) {
-        // Built fresh each time, with its progress bar.
+        // Built fresh each time (the progress timer writes into it), with its progress bar.
         cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Subtitle);
-        progressBar = std::make_shared<kit::ProgressView>(kit::Rect{0, 0, 120, 10});
-        cell->setAccessoryView(progressBar);
+        progressBar.reset();
+        if (firstRowHasProgressBar()) {
+            progressBar = std::make_shared<kit::ProgressView>(kit::Rect{0, 0, 120, 10});
+            cell->setAccessoryView(progressBar);
+        }
         firstRow = cell;
     } else {
         cell = table.dequeueReusableCellWithIdentifier("DownloadFileCell");
@@ -251,15 +264,12 @@ std::shared_ptr<kit::TableViewCell> DownloadQueueViewController::tableViewCellFo
         const auto& item = downloads->pendingItem(row);
         cell->textLabel()->setText(item.name);
         auto p = downloads->progress(row);
-        if (p.state == DownloadQueue::State::Failed) cell->detailTextLabel()->setText(kit::localized("Failed"));
-        else if (row == 0 && p.state == DownloadQueue::State::Running) {
-            cell->detailTextLabel()->setText(progressText(p, speed));
-            if (progressBar && p.total && *p.total > 0)
-                progressBar->setProgress(static_cast<float>(p.done) / static_cast<float>(*p.total));
-        }
+        cell->detailTextLabel()->setText(pendingDetail(row, p, speed));
+        if (row == 0 && p.state == DownloadQueue::State::Running && progressBar && p.total && *p.total > 0)
+            progressBar->setProgress(static_cast<float>(p.done) / static_cast<float>(*p.total));
     } else if (ip.section == 1 && row < downloads->finished().size()) {
         cell->textLabel()->setText(finishedName(row));
-        cell->detailTextLabel()->setText("");
+        cell->detailTextLabel()->setText(finishedDetail(row));
     }
     if (colorsCellBackgrounds()) {
         settings::applyColorSchemeToCell(*cell);
@@ -318,11 +328,7 @@ void DownloadQueueViewController::actionSheetClickedButtonAtIndex(kit::ActionShe
         if (index == 0) {
             if (row < downloads->pendingCount()) deletePending(row, false);
         } else if (index == 1) {
-            alertViewString = "clearall";
-            openAlert = std::make_shared<kit::AlertView>(
-                kit::localized("Warning"), kit::localized("Are you sure to delete all the downloadings?"), this,
-                kit::localized("Cancel"), std::vector<std::string>{kit::localized("OK")});
-            openAlert->show();
+            confirmClearDownloadingList();
         }
     } else if (actionSheetTag == "downloadedAction") {
         if (index == 0) {
@@ -337,6 +343,14 @@ void DownloadQueueViewController::actionSheetClickedButtonAtIndex(kit::ActionShe
             else openIn(row);
         }
     }
+}
+
+void DownloadQueueViewController::confirmClearDownloadingList() {
+    alertViewString = "clearall";
+    openAlert = std::make_shared<kit::AlertView>(kit::localized("Warning"),
+                                                 kit::localized("Are you sure to delete all the downloadings?"), this,
+                                                 kit::localized("Cancel"), std::vector<std::string>{kit::localized("OK")});
+    openAlert->show();
 }
 
 void DownloadQueueViewController::alertViewClickedButtonAtIndex(kit::AlertView& alert, int index) {

@@ -61,6 +61,12 @@ public:
     virtual void playFile(const std::string& path);
     // Whether "Play File" marks the file as a browser file (the AFP screen does not).
     virtual bool playsAsBrowserFile() const { return true; }
+    // The detail text of a pending row: "Failed" for an item that failed every try, the progress
+    // text for the first one while it runs, " " otherwise.
+    virtual std::string pendingDetail(std::size_t row, const DownloadQueue::Progress& progress, double speed) const;
+    // The name a finished row shows (the finished list's value as text) and its detail ("").
+    virtual std::string finishedName(std::size_t row) const;
+    virtual std::string finishedDetail(std::size_t row) const;
 
     // Screen.
     void viewDidLoad() override;
@@ -98,6 +104,15 @@ protected:
     // The colour theme's cell half, with the cell background (the NFS screen keeps only the text
     // colours).
     virtual bool colorsCellBackgrounds() const { return true; }
+    // A file saved, and whether an item that failed every try is told in an alert.
+    virtual void downloadFinished(const DownloadItem&, const std::string& /*savedName*/) {}
+    virtual bool alertsWhenFailed() const { return true; }
+    // Whether the first pending row carries a progress bar.
+    virtual bool firstRowHasProgressBar() const { return true; }
+    // The finished row's file in the download folder, when it is there.
+    std::optional<std::string> finishedPath(std::size_t row) const;
+    // Asks "Are you sure to delete all the downloadings?" ("OK" empties the pending list).
+    void confirmClearDownloadingList();
 
 private:
     void changed();
@@ -107,8 +122,6 @@ private:
     void updateButton();
     void placeToolbar();
     void deletePending(std::size_t row, bool fade);
-    std::string finishedName(std::size_t row) const;
-    std::optional<std::string> finishedPath(std::size_t row) const;
     void openIn(std::size_t row);
     void openDownloadFolder();
 

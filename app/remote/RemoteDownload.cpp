@@ -40,14 +40,16 @@ bool isRegularFile(const std::string& path) {
     return a && a->type == kit::FileAttributes::Type::Regular;
 }
 
-std::string numbered(long n, const std::string& name) {
-    return n == 0 ? name : std::to_string(n) + "_" + name;
-}
-
 }  // namespace
 
-RemoteDownload::RemoteDownload(std::shared_ptr<kit::net::RemoteFileSystem> files, DownloadItem item, std::string folder)
-    : files(std::move(files)), what(std::move(item)), folder(std::move(folder)) {
+std::string DownloadNaming::numberedName(long n, const std::string& name) const {
+    if (n == 0) return name;
+    return numbered ? numbered(n, name) : std::to_string(n) + "_" + name;
+}
+
+RemoteDownload::RemoteDownload(std::shared_ptr<kit::net::RemoteFileSystem> files, DownloadItem item, std::string folder,
+                               DownloadNaming naming)
+    : files(std::move(files)), what(std::move(item)), folder(std::move(folder)), naming(std::move(naming)) {
     if (what.size) total = static_cast<std::int64_t>(*what.size);
 }
 
@@ -57,17 +59,17 @@ std::optional<std::string> RemoteDownload::partialTag(const std::string& partial
 }
 
 RemoteDownload::Choice RemoteDownload::chooseName(const std::string& folder, const std::string& name,
-                                                  const std::string& tag) {
+                                                  const std::string& tag, const DownloadNaming& naming) {
     for (long n = 0; n < kMaxNumber; ++n) {
-        auto candidate = numbered(n, name);
+        auto candidate = naming.numberedName(n, name);
         auto final = folder + "/" + candidate;
         if (FileManager::attributesOfItem(final)) continue;
-        auto partial = final + ".td";
+        auto partial = final + naming.partialSuffix;
         if (!FileManager::attributesOfItem(partial)) return {candidate, false};
         // Another source's partial file (or something that is no plain file) is left alone.
         if (isRegularFile(partial) && partialTag(partial) == tag) return {candidate, true};
     }
-    return {numbered(kMaxNumber, name), false};
+    return {naming.numberedName(kMaxNumber, name), false};
 }
 
 std::optional<std::uint64_t> RemoteDownload::bytesTotal() const {
@@ -122,12 +124,12 @@ RemoteDownload::Outcome RemoteDownload::run() {
 
     std::string identity = files->sourceIdentity(what.path) + "\n" + (what.size ? std::to_string(*what.size) : "");
     std::string tag = kit::sha1Hex(identity);
-    auto choice = chooseName(folder, safeLocalName(what.name), tag);
+    auto choice = chooseName(folder, safeLocalName(what.name), tag, naming);
     {
         std::lock_guard lock(m);
         chosen = choice.name;
     }
-    std::string partial = folder + "/" + choice.name + ".td";
+    std::string partial = folder + "/" + choice.name + naming.partialSuffix;
     if (!choice.resume) {
         if (!FileManager::createFile(partial) || !writeTag(partial, tag))
             return fail(RemoteError::of(K::Failed, "the partial file cannot be written"));
@@ -142,6 +144,13 @@ RemoteDownload::Outcome RemoteDownload::run() {
         RemoteError err;
         opened = files->open(what.path, offset, err);
         if (!opened) return fail(err ? err : RemoteError::of(K::Failed, "the file cannot be opened"));
+        if (opened->position() != offset) {
+            // The server sends the whole file for a range: the partial file is written again.
+            if (opened->position() != 0) return fail(RemoteError::of(K::Protocol, "the server answered another range"));
+            restart = true;
+            offset = 0;
+            done = 0;
+        }
         if (auto s = opened->size()) {
             total = static_cast<std::int64_t>(*s);
             if (offset > *s) {  // the server's file is shorter than what we have: start again
@@ -192,7 +201,7 @@ RemoteDownload::Outcome RemoteDownload::run() {
     // A file that appeared under the final name meanwhile is kept: this one takes the next free name.
     auto finalName = choice.name;
     for (long n = 1; FileManager::attributesOfItem(folder + "/" + finalName) && n < kMaxNumber; ++n)
-        finalName = numbered(n, safeLocalName(what.name));
+        finalName = naming.numberedName(n, safeLocalName(what.name));
     if (!FileManager::moveItem(partial, folder + "/" + finalName))
         return fail(RemoteError::of(K::Failed, "the finished file cannot be renamed"));
     dropTag(folder + "/" + finalName, partial);

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,15 @@ struct DownloadItem {
     std::string path;                   // the file's path on its server
     std::string name;                   // its remote name (made safe when it is saved)
     std::optional<std::uint64_t> size;  // as listed, when known
+    bool failed = false;                // it failed every try (kept with the queue where it says so)
+};
+
+// How a download names its files: the partial file's suffix, and the names tried in turn when
+// the name is taken (n = 1, 2, ...).
+struct DownloadNaming {
+    std::string partialSuffix = ".td";
+    std::function<std::string(long n, const std::string& name)> numbered;  // "n_name" when not given
+    std::string numberedName(long n, const std::string& name) const;
 };
 
 // One transfer of a remote file into a local folder, written once for every protocol. It saves
@@ -25,12 +35,14 @@ struct DownloadItem {
 // so it is resumed only by the same source: a file of the same name from another server or
 // folder gets the next free name ("1_name", "2_name"...) and a partial of its own. A transfer
 // that ends short of the file's size, or with an error, is never finished: its partial file
-// stays for the next attempt.
+// stays for the next attempt. A server that answers a resumed read with the whole file (it
+// ignored the range) has the partial file written again from its start, never appended to.
 class RemoteDownload {
 public:
     enum class Outcome { Finished, Paused, Cancelled, Failed };
 
-    RemoteDownload(std::shared_ptr<kit::net::RemoteFileSystem> files, DownloadItem item, std::string folder);
+    RemoteDownload(std::shared_ptr<kit::net::RemoteFileSystem> files, DownloadItem item, std::string folder,
+                   DownloadNaming naming = {});
 
     // The transfer, blocking; on a worker thread, never the main loop.
     Outcome run();
@@ -56,7 +68,8 @@ public:
         std::string name;
         bool resume = false;
     };
-    static Choice chooseName(const std::string& folder, const std::string& name, const std::string& tag);
+    static Choice chooseName(const std::string& folder, const std::string& name, const std::string& tag,
+                             const DownloadNaming& naming = {});
     static std::optional<std::string> partialTag(const std::string& partialPath);
 
 private:
@@ -65,6 +78,7 @@ private:
     std::shared_ptr<kit::net::RemoteFileSystem> files;
     DownloadItem what;
     std::string folder;
+    DownloadNaming naming;
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::int64_t> total{-1};
     std::atomic<bool> pausing{false}, cancelling{false};

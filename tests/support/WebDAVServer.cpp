@@ -37,7 +37,7 @@ std::string quoted(const std::string& s) {
 
 WebDAVServer::WebDAVServer(const std::string& root, bool https, int slowKBytesPerSecond)
     : rootFolder(root), tls(https), slowRate(slowKBytesPerSecond) {
-    for (const char* area : {"basic", "digest", "norange", "slow", "hostile"}) run("mkdir -p '" + root + "/" + area + "'");
+    for (const char* area : {"basic", "digest", "norange", "slow/norange", "hostile"}) run("mkdir -p '" + root + "/" + area + "'");
     const std::string realm = "dav";
     writeFile(dir / "users", std::string(kBasicUser) + ":" + realm + ":" +
                                  md5Hex(std::string(kBasicUser) + ":" + realm + ":" + kBasicPassword) + "\n" +
@@ -77,7 +77,7 @@ bool WebDAVServer::start() {
         "\"require\" => \"user=" + kBasicUser + "\")) }\n" +
         "$HTTP[\"url\"] =~ \"^/digest(/|$)\" { auth.require = (\"\" => (\"method\" => \"digest\", \"realm\" => \"dav\", "
         "\"require\" => \"user=" + kDigestUser + "\")) }\n" +
-        "$HTTP[\"url\"] =~ \"^/norange(/|$)\" { server.range-requests = \"disable\" }\n" +
+        "$HTTP[\"url\"] =~ \"^(/slow)?/norange(/|$)\" { server.range-requests = \"disable\" }\n" +
         "$HTTP[\"url\"] =~ \"^/slow(/|$)\" { connection.kbytes-per-second = " + std::to_string(slowRate) + " }\n" +
         "$HTTP[\"url\"] =~ \"^/hostile(/|$)\" { setenv.add-response-header = (\"Content-Disposition\" => " +
         quoted(kHostileDisposition) + ") }\n";

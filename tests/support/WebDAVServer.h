@@ -11,7 +11,7 @@ namespace qvtest {
 //   /basic/    only for kBasicUser (HTTP Basic)
 //   /digest/   only for kDigestUser (HTTP Digest)
 //   /norange/  range requests ignored: every GET is answered 200 with the whole file
-//   /slow/     answers throttled to `slowKBytesPerSecond`
+//   /slow/     answers throttled to `slowKBytesPerSecond` (/slow/norange/ ignores ranges too)
 //   /hostile/  every answer carries kHostileDisposition
 // With `https`, a second port speaks TLS with a self-signed certificate for 127.0.0.1, kept in
 // certificate(). The folders of the areas are made; the test puts its files in them.
