@@ -432,31 +432,9 @@ void FileManagerTableViewController::updateTableData(kit::Timer& timer, const st
 // ---- Sort popover -----------------------------------------------------------------------------
 
 void FileManagerTableViewController::showPopover(kit::Object*) {
-    if (popoverController) {
-        popoverController->dismissPopoverAnimated(true);
-        popoverController->setDelegate(nullptr);
-        popoverController.reset();
-        return;
-    }
-    auto picker = std::make_shared<FileSortViewController>(kit::TableViewStyle::Plain);
-    picker->setSortViewController(this);
-    picker->setSortViewClass(className());
-    picker->setSortFileKey(std::string(settings::kDocumentSortFileKey));
-    picker->setHaveByDate(true);
-    popoverController = std::make_shared<kit::PopoverController>(picker);
-    picker->setPopoverController(popoverController);
-    popoverController->setDelegate(this);
-    unsigned arrows = kit::PopoverArrowDirectionUp | kit::PopoverArrowDirectionDown;
-    if (kit::Device::currentDevice().userInterfaceIdiom() == kit::UserInterfaceIdiom::Pad) {
-        popoverController->presentPopoverFromBarButtonItemPermittedArrowDirectionsAnimated(sortFilesButton.get(),
-                                                                                           arrows, true);
-    } else if (auto nav = navigationController()) {
-        // The anchor covers the toolbar's left end, where the Sort button is.
-        kit::Rect anchor = actionToolbar->frame();
-        anchor = anchor.offsetBy(-anchor.width() * 4 / 5, 0);
-        popoverController->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, nav->view().get(),
-                                                                                        arrows, true);
-    }
+    popoverController = FileSortViewController::toggle(popoverController, *this, this,
+                                                       std::string(settings::kDocumentSortFileKey),
+                                                       sortFilesButton.get(), *actionToolbar, this);
 }
 
 void FileManagerTableViewController::popoverControllerDidDismissPopover(kit::PopoverController&) {

@@ -2,10 +2,13 @@
 
 #include "kit/foundation/StringTable.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Device.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/PopoverController.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 
@@ -57,4 +60,35 @@ void FileSortViewController::tableViewDidSelectRowAtIndexPath(kit::TableView& ta
     kit::UserDefaults::standardUserDefaults().setInteger(sortFileKey, ip.row);
     if (auto cell = table.cellForRowAtIndexPath(ip)) cell->setAccessoryType(kit::TableViewCellAccessoryType::Checkmark);
     if (auto list = sortViewController.get()) list->sortFileBySortType(ip.row);
+}
+
+std::shared_ptr<kit::PopoverController> FileSortViewController::toggle(std::shared_ptr<kit::PopoverController> open,
+                                                                       kit::ViewController& list,
+                                                                       SortableFileList* sortable,
+                                                                       const std::string& sortKey,
+                                                                       kit::BarButtonItem* sortButton, kit::View& toolbar,
+                                                                       kit::PopoverControllerDelegate* delegate) {
+    if (open) {
+        open->dismissPopoverAnimated(true);
+        open->setDelegate(nullptr);
+        return nullptr;
+    }
+    auto picker = std::make_shared<FileSortViewController>(kit::TableViewStyle::Plain);
+    picker->setSortViewController(sortable);
+    picker->setSortViewClass(list.className());
+    picker->setSortFileKey(sortKey);
+    picker->setHaveByDate(true);
+    auto popover = std::make_shared<kit::PopoverController>(picker);
+    picker->setPopoverController(popover);
+    popover->setDelegate(delegate);
+    unsigned arrows = kit::PopoverArrowDirectionUp | kit::PopoverArrowDirectionDown;
+    if (kit::Device::currentDevice().userInterfaceIdiom() == kit::UserInterfaceIdiom::Pad) {
+        popover->presentPopoverFromBarButtonItemPermittedArrowDirectionsAnimated(sortButton, arrows, true);
+    } else if (auto* nav = list.navigationController()) {
+        // The anchor covers the toolbar's left end, where the Sort button is.
+        kit::Rect anchor = toolbar.frame();
+        anchor = anchor.offsetBy(-anchor.width() * 4 / 5, 0);
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, nav->view().get(), arrows, true);
+    }
+    return popover;
 }

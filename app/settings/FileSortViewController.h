@@ -8,7 +8,10 @@
 #include "kit/ui/TableViewController.h"
 
 namespace kit {
+class BarButtonItem;
 class PopoverController;
+class PopoverControllerDelegate;
+class View;
 }
 
 // What a file list that can be re-sorted offers the sort picker.
@@ -33,6 +36,14 @@ public:
 
     const std::vector<std::string>& rowTexts() const { return dataSourceArray; }
     int checkedRow() const { return oldSelectRow; }
+
+    // Toggles the picker of a list: dismisses the open one, or shows a new one for the list's key
+    // (from the sort button on a tablet, from the left end of the toolbar on a phone) and returns
+    // its popover, which the list keeps and whose delegate it is.
+    static std::shared_ptr<kit::PopoverController> toggle(std::shared_ptr<kit::PopoverController> open,
+                                                          kit::ViewController& list, SortableFileList* sortable,
+                                                          const std::string& sortKey, kit::BarButtonItem* sortButton,
+                                                          kit::View& toolbar, kit::PopoverControllerDelegate* delegate);
 
     void viewDidLoad() override;
     int tableViewNumberOfRowsInSection(kit::TableView&, int section) override;

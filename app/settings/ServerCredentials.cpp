@@ -76,25 +76,37 @@ void removeItem(std::string_view settingsKey, const std::string& itemKey) {
     defaults().setObject(settingsKey, stored);
 }
 
-kit::Value readRecord(std::string_view settingsKey) {
-    auto stored = defaults().dictionaryForKey(settingsKey);
-    if (stored.isNull()) return stored;
-    auto clear = stored[kPasswd].toText().value_or("");
+kit::Value readHostLogin(std::string_view host) {
+    auto all = defaults().dictionaryForKey(kHostLogins);
+    if (all.isNull() || !all[host].isDictionary()) return kit::Value();
+    auto record = all[host];
+    auto clear = record[kPasswd].toText().value_or("");
     if (!clear.empty()) {
-        keepPassword(settingsKey, "", clear);
-        auto kept = stored;
-        kept[kPasswd] = kit::Value("");
-        defaults().setObject(settingsKey, kept);
-        return stored;
+        // Written with its password by an earlier build or by hand: the keychain takes it.
+        keepPassword(kHostLogins, host, clear);
+        all[std::string(host)][kPasswd] = kit::Value("");
+        defaults().setObject(kHostLogins, all);
+        return record;
     }
-    stored[kPasswd] = kit::Value(passwordOf(settingsKey, ""));
-    return stored;
+    record[kPasswd] = kit::Value(passwordOf(kHostLogins, host));
+    return record;
 }
 
-void writeRecord(std::string_view settingsKey, kit::Value record) {
-    keepPassword(settingsKey, "", record[kPasswd].toText().value_or(""));
+void writeHostLogin(std::string_view host, kit::Value record) {
+    auto all = defaults().dictionaryForKey(kHostLogins);
+    if (all.isNull()) all = kit::Value::dictionary();
+    keepPassword(kHostLogins, host, record[kPasswd].toText().value_or(""));
     record[kPasswd] = kit::Value("");
-    defaults().setObject(settingsKey, std::move(record));
+    all[std::string(host)] = std::move(record);
+    defaults().setObject(kHostLogins, all);
+}
+
+void removeHostLogin(std::string_view host) {
+    kit::Keychain::remove(kService, account(kHostLogins, host));
+    auto all = defaults().dictionaryForKey(kHostLogins);
+    if (all.isNull()) return;
+    all.erase(std::string(host));
+    defaults().setObject(kHostLogins, all);
 }
 
 kit::Value readRecords(std::string_view settingsKey) {

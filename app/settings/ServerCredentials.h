@@ -21,10 +21,14 @@ void writeItem(std::string_view settingsKey, const std::string& itemKey, kit::Va
 // Removes one item and its password.
 void removeItem(std::string_view settingsKey, const std::string& itemKey);
 
-// A dictionary record with a "passwd" item stored under its own settings key (the per-host SMB
-// logins, named by a host name). Null when missing.
-kit::Value readRecord(std::string_view settingsKey);
-void writeRecord(std::string_view settingsKey, kit::Value record);
+// The SMB logins remembered per resolved Bonjour host name ("serverAddress", "userName",
+// "passwd", and "workgroup" and "Alias" when typed). They live in a settings entry of their own,
+// "SMBHostLogins" (host name -> record), never beside the app's settings, so a host named like a
+// setting can overwrite nothing. Null when there is none for the host.
+kit::Value readHostLogin(std::string_view host);
+void writeHostLogin(std::string_view host, kit::Value record);
+void removeHostLogin(std::string_view host);
+inline constexpr std::string_view kHostLogins = "SMBHostLogins";
 
 // An array of saved-server records, each with "passwd" ("informationArray",
 // "WebDAVInformationArray", "NFSinformationArray"...). Each record's password is kept under its

@@ -9,6 +9,7 @@
 #include "app/shell/AssetBrowserSource.h"
 #include "app/shell/InputURLController.h"
 #include "app/shell/SourceStandInViewController.h"
+#include "app/smb/ListServerViewController.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -126,7 +127,7 @@ void InternetUtilitiesViewController::openBrowser() {
 void InternetUtilitiesViewController::inputURL() { pushScreen(std::make_shared<InputURLController>()); }
 
 void InternetUtilitiesViewController::smbFileShare() {
-    pushScreen(sharedStandIn("ListServerViewController", dataSourceArray2[0]));
+    pushScreen(ListServerViewController::shared());
 }
 void InternetUtilitiesViewController::upnpFileShare() {
     pushScreen(sharedStandIn("RootViewController", dataSourceArray2[1]));

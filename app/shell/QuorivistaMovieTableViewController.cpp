@@ -572,7 +572,7 @@ void QuorivistaMovieTableViewController::alertViewClickedButtonAtIndex(kit::Aler
         if (connect) {
             auto record = kit::Value::dictionary(
                 {{"serverAddress", reslovedServerAddress}, {"userName", user}, {"passwd", pass}});
-            credentials::writeRecord(reslovedHostName, record);
+            credentials::writeHostLogin(reslovedHostName, record);
         }
         openSMBWithServerAddressUserNamePassWorldWorkgroup(reslovedServerAddress, user, pass, std::nullopt);
     } else if (tag == "afpLoginAlertView") {
@@ -1047,7 +1047,7 @@ void QuorivistaMovieTableViewController::didResolveInstance(kit::net::NetService
             ftpPass = item(entry, 2);
         }
     }
-    auto hostLogin = reslovedHostName.empty() ? kit::Value() : credentials::readRecord(reslovedHostName);
+    auto hostLogin = reslovedHostName.empty() ? kit::Value() : credentials::readHostLogin(reslovedHostName);
     if (!hostLogin.isNull() && !text(hostLogin["userName"]).empty()) {
         if (isFTP) {
             if (!haveFTPLogin) {

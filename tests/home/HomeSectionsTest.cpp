@@ -10,6 +10,7 @@
 #include "app/smb/ListSMBFileViewController.h"
 #include "kit/foundation/FileManager.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
 #include "tests/home/HomeFixture.h"
@@ -29,14 +30,15 @@ kit::Value smbRecord(std::string address, std::string alias = {}) {
 
 // Two saved SMB servers and a media root with one folder and one file.
 void fill(Home& h) {
-    Home::set("informationArray", kit::Value::array({smbRecord("nas.lan"), smbRecord("10.0.0.2", "Office")}));
+    Home::set("informationArray", kit::Value::array({smbRecord("127.0.0.8"), smbRecord("10.0.0.2", "Office")}));
     h.make("Movies", true);
     h.make("clip.mkv");
 }
 
-// Answers the alert of a browser that cannot connect yet, which then goes back.
+// Answers the alert of a browser that could not connect, if it has come, and goes back home.
 void dismissBrowser(Home& h) {
     if (h.driver().alert()) h.driver().pressAlertButton("OK");
+    if (auto* nav = h.driver().navigationController()) nav->popToRootViewControllerAnimated(false);
     h.driver().settle();
 }
 
@@ -61,20 +63,20 @@ TEST(HomeSections, OrderFollowsMainWindowSorting) {
         if (c.serverSection >= 0) {
             const int s = c.serverSection;
             EXPECT_EQ(h.headerTitle(s), "Shared Servers [2]");
-            EXPECT_THAT(h.rowTitles(s), ElementsAre("[SMB] Office", "[SMB] nas.lan"));
+            EXPECT_THAT(h.rowTitles(s), ElementsAre("[SMB] Office", "[SMB] 127.0.0.8"));
             // A tap opens the row's server.
             h.driver().tapRow({s, 1}, &h.table());
             auto* list = h.topAs<ListSMBFileViewController>();
             ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->serverString(), "nas.lan");
-            EXPECT_EQ(list->currentDirString(), "smb://:@nas.lan");
+            EXPECT_EQ(list->serverString(), "127.0.0.8");
+            EXPECT_EQ(list->currentDirString(), "smb://:@127.0.0.8");
             dismissBrowser(h);
             ASSERT_EQ(h.top(), &home);
             // A deletion removes that saved server.
             h.driver().swipeDeleteRow({s, 0}, &h.table());
-            EXPECT_THAT(h.rowTitles(s), ElementsAre("[SMB] nas.lan"));
+            EXPECT_THAT(h.rowTitles(s), ElementsAre("[SMB] 127.0.0.8"));
             ASSERT_EQ(Home::get("informationArray").size(), 1u);
-            EXPECT_EQ(Home::get("informationArray")[std::size_t(0)]["serverAddress"].str(), "nas.lan");
+            EXPECT_EQ(Home::get("informationArray")[std::size_t(0)]["serverAddress"].str(), "127.0.0.8");
             // The header closes only its own section.
             h.driver().tapHeader(s, &h.table());
             EXPECT_EQ(h.rows(s), 0);

@@ -17,6 +17,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "tests/home/HomeFixture.h"
@@ -37,9 +38,10 @@ kit::Value record(std::string address, std::string alias = {}, std::string user 
 
 kit::Value items(std::initializer_list<kit::Value> values) { return kit::Value::array(values); }
 
-// Answers the alert of a browser that cannot connect yet, which then goes back.
+// Answers the alert of a browser that could not connect, if it has come, and goes back home.
 void dismissBrowser(Home& h) {
     if (h.driver().alert()) h.driver().pressAlertButton("OK");
+    if (auto* nav = h.driver().navigationController()) nav->popToRootViewControllerAnimated(false);
     h.driver().settle();
 }
 
@@ -73,13 +75,13 @@ TEST(HomeServers, SavedServersShowUnderTheirSwitchesAndGoWhenDeleted) {
         {"NFSinformationArray", items({kit::Value::dictionary({{"serverAddress", "nfs.lan/export"}})}),
          settings::kNFSServerSwitchValue, {"[NFS] nfs.lan/export"}, true},
         {"SMBSocketServer",
-         kit::Value::dictionary({{"192.0.2.7", items({"NAS      ", "192.0.2.7", "", "", ""})},
-                                 {"192.0.2.9", items({"", "192.0.2.9", "", "", ""})}}),
-         settings::kSmbAutoServersSwitchValue, {"[SMB] NAS      ", "[SMB] 192.0.2.9"}, false,
+         kit::Value::dictionary({{"127.0.0.7", items({"NAS      ", "127.0.0.7", "", "", ""})},
+                                 {"127.0.0.9", items({"", "127.0.0.9", "", "", ""})}}),
+         settings::kSmbAutoServersSwitchValue, {"[SMB] NAS      ", "[SMB] 127.0.0.9"}, false,
          "smbAutoServersSwitchValueChanged"},
         {"FTPAutoFindServer",
-         kit::Value::dictionary({{"192.0.2.21", items({"", "192.0.2.21", "", "", "21", "UTF-8"})}}),
-         settings::kFtpAutoServersSwitchValue, {"[FTP] 192.0.2.21"}, false, "ftpAutoServersSwitchValueChanged"},
+         kit::Value::dictionary({{"127.0.0.21", items({"", "127.0.0.21", "", "", "21", "UTF-8"})}}),
+         settings::kFtpAutoServersSwitchValue, {"[FTP] 127.0.0.21"}, false, "ftpAutoServersSwitchValueChanged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.entry));
@@ -111,15 +113,16 @@ TEST(HomeServers, SavedServersShowUnderTheirSwitchesAndGoWhenDeleted) {
 
 TEST(HomeServers, ASavedSMBServerOpensWithItsEscapedCredentials) {
     Home h;
-    Home::set("informationArray", items({record("files.lan/Share/Kids", "", "ann@home", "p:w/d%")}));
+    Home::set("informationArray", items({record("127.0.0.9/Share/Kids", "", "ann@home", "p:w/d%")}));
     h.launch();
     h.driver().tapRow({0, 0}, &h.table());
     auto* list = h.topAs<ListSMBFileViewController>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->userNameString(), "ann%40home");
     EXPECT_EQ(list->passWordString(), "p%3Aw%2Fd%25");
-    EXPECT_EQ(list->currentDirString(), "smb://ann%40home:p%3Aw%2Fd%25@files.lan/Share/Kids");
-    // The browser does not exist yet: it says it cannot connect and goes back.
+    EXPECT_EQ(list->currentDirString(), "smb://ann%40home:p%3Aw%2Fd%25@127.0.0.9/Share/Kids");
+    // Nothing serves SMB there: the browser says it cannot connect.
+    ASSERT_TRUE(h.driver().runUntil([&] { return h.driver().alert() != nullptr; }, 30));
     auto alert = h.driver().alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Warning");
@@ -157,14 +160,14 @@ TEST(HomeServers, ServerPasswordsLiveInTheKeychain) {
 
 TEST(HomeServers, ProbedSMBRowsFollowTheirSwitchAndItsNotification) {
     Home h;
-    Home::set("SMBSocketServer", kit::Value::dictionary({{"192.0.2.7", items({"", "192.0.2.7", "", "", ""})}}));
+    Home::set("SMBSocketServer", kit::Value::dictionary({{"127.0.0.7", items({"", "127.0.0.7", "", "", ""})}}));
     Home::set(settings::kSmbAutoServersSwitchValue, kit::Value("NO"));
     h.launch();
     EXPECT_EQ(h.rows(0), 0);
     Home::set(settings::kSmbAutoServersSwitchValue, kit::Value("YES"));
     kit::NotificationCenter::defaultCenter().postNotificationName("smbAutoServersSwitchValueChanged");
     h.driver().settle();
-    EXPECT_THAT(h.rowTitles(0), ElementsAre("[SMB] 192.0.2.7"));
+    EXPECT_THAT(h.rowTitles(0), ElementsAre("[SMB] 127.0.0.7"));
 
     // Without credentials it asks; "Connect" keeps them (the password in the keychain) and opens.
     h.driver().tapRow({0, 0}, &h.table());
@@ -176,14 +179,14 @@ TEST(HomeServers, ProbedSMBRowsFollowTheirSwitchAndItsNotification) {
     h.driver().pressAlertButton("Connect");
     auto* list = h.topAs<ListSMBFileViewController>();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->currentDirString(), "smb://ann:pw@192.0.2.7");
-    EXPECT_EQ(Home::get("SMBSocketServer")["192.0.2.7"][2].str(), "ann");
-    EXPECT_EQ(Home::get("SMBSocketServer")["192.0.2.7"][3].str(), "");
+    EXPECT_EQ(list->currentDirString(), "smb://ann:pw@127.0.0.7");
+    EXPECT_EQ(Home::get("SMBSocketServer")["127.0.0.7"][2].str(), "ann");
+    EXPECT_EQ(Home::get("SMBSocketServer")["127.0.0.7"][3].str(), "");
     dismissBrowser(h);
     // Now it opens at once.
     h.driver().tapRow({0, 0}, &h.table());
     ASSERT_NE(h.topAs<ListSMBFileViewController>(), nullptr);
-    EXPECT_EQ(h.topAs<ListSMBFileViewController>()->currentDirString(), "smb://ann:pw@192.0.2.7");
+    EXPECT_EQ(h.topAs<ListSMBFileViewController>()->currentDirString(), "smb://ann:pw@127.0.0.7");
     dismissBrowser(h);
 }
 
@@ -207,13 +210,13 @@ TEST(HomeServers, BonjourFoundServersComeAndGo) {
     qvtest::AvahiDaemon avahi(/*secondInterface=*/true);
     ASSERT_EQ(avahi.error(), "");
     Home::set("SMBSocketServer", kit::Value::dictionary({{"127.0.0.1", items({"", "127.0.0.1", "", "", ""})},
-                                                         {"192.0.2.7", items({"", "192.0.2.7", "", "", ""})}}));
+                                                         {"127.0.0.7", items({"", "127.0.0.7", "", "", ""})}}));
     auto smb = avahi.publish("Family Share", "_smb._tcp", 445);
     auto nfs = avahi.publish("Exports", "_nfs._tcp", 2049);
     auto ftp = avahi.publish("Camera FTP", "_ftp._tcp", 21);
     auto afp = avahi.publish("Mac Mini", "_afpovertcp._tcp", 548);
     auto& home = h.launch();
-    auto expected = std::vector<std::string>{"[SMB] Family Share", "[SMB] 192.0.2.7", "[FTP] Camera FTP", "[FTP] Camera FTP",
+    auto expected = std::vector<std::string>{"[SMB] Family Share", "[SMB] 127.0.0.7", "[FTP] Camera FTP", "[FTP] Camera FTP",
                                              "[NFS] Exports", "[AFP] Mac Mini", "[AFP] Mac Mini"};
     // FTP and AFP services are shown as their lists have them (one per interface); SMB and NFS
     // once per name. The probed 127.0.0.1 goes once Bonjour resolved its address.
@@ -262,7 +265,7 @@ TEST(HomeServers, ABonjourSMBServerAsksOnceThenRemembersItsHost) {
     auto* list = h.topAs<ListSMBFileViewController>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentDirString(), "smb://ann:pw@127.0.0.1");
-    auto login = Home::get("qvtest.local.");
+    auto login = Home::get("SMBHostLogins")["qvtest.local."];
     EXPECT_EQ(login["userName"].str(), "ann");
     EXPECT_EQ(login["passwd"].str(), "") << "the password is in the keychain";
     dismissBrowser(h);
@@ -350,7 +353,7 @@ TEST(HomeServers, SavedFTPServersOpenAtTheirLocations) {
 TEST(HomeServers, AProbedFTPServerAsksForALoginUntilOneIsKept) {
     Home h;
     Home::set("FTPAutoFindServer",
-              kit::Value::dictionary({{"192.0.2.21", items({"camera", "192.0.2.21", "", "", "21", "UTF-8"})}}));
+              kit::Value::dictionary({{"127.0.0.21", items({"camera", "127.0.0.21", "", "", "21", "UTF-8"})}}));
     h.launch();
     kit::NotificationCenter::defaultCenter().postNotificationName("ftpAutoServersSwitchValueChanged");
     ASSERT_THAT(h.rowTitles(0), ElementsAre("[FTP] camera"));
@@ -366,17 +369,17 @@ TEST(HomeServers, AProbedFTPServerAsksForALoginUntilOneIsKept) {
     login("As Guest");
     auto* list = h.topAs<listViewController>();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->urlString(), "192.0.2.21/");
+    EXPECT_EQ(list->urlString(), "127.0.0.21/");
     EXPECT_EQ(list->userName(), "ann");
     EXPECT_EQ(list->passiveModeString(), "YES");
-    EXPECT_EQ(Home::get("FTPAutoFindServer")["192.0.2.21"][2].str(), "");
+    EXPECT_EQ(Home::get("FTPAutoFindServer")["127.0.0.21"][2].str(), "");
     dismissBrowser(h);
 
     login("Connect");
     ASSERT_NE(h.topAs<listViewController>(), nullptr);
-    auto stored = credentials::readItems("FTPAutoFindServer", 3)["192.0.2.21"];
-    EXPECT_EQ(stored, items({"camera", "192.0.2.21", "ann", "pw", "21", "UTF-8"}));
-    EXPECT_EQ(Home::get("FTPAutoFindServer")["192.0.2.21"][3].str(), "") << "the password is in the keychain";
+    auto stored = credentials::readItems("FTPAutoFindServer", 3)["127.0.0.21"];
+    EXPECT_EQ(stored, items({"camera", "127.0.0.21", "ann", "pw", "21", "UTF-8"}));
+    EXPECT_EQ(Home::get("FTPAutoFindServer")["127.0.0.21"][3].str(), "") << "the password is in the keychain";
     dismissBrowser(h);
 
     h.driver().tapRow({0, 0}, &h.table());

@@ -99,7 +99,7 @@ TEST_F(NetworkMenu, EachRowPushesItsScreen) {
     const std::vector<Row> table = {
         {0, 0, "WebViewController", false, true},
         {0, 1, "InputURLController", false, false},
-        {1, 0, "ListServerViewController", true, true},
+        {1, 0, "ListServerViewController", true, false},
         {1, 1, "RootViewController", true, true},
         {1, 2, "ListWebDAVServerViewController", true, true},
         {1, 3, "ListToshibaClientViewController", true, true},

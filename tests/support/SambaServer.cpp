@@ -1,8 +1,11 @@
 #include "tests/support/SambaServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,29 @@
 namespace qvtest {
 
 namespace {
+
+bool accepts(const std::string& address, int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool waitUntilListening(const std::string& address, int port, int& pid) {
+    for (int i = 0; i < 2000; ++i) {
+        if (accepts(address, port)) return true;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 // The RPC helper smbd started: it leaves its process id in the pid folder.
 void stopHelper(const std::string& pidFile) {
@@ -80,7 +106,7 @@ SambaServer::SambaServer(Options options) : opts(std::move(options)) {
             why = "smbd cannot be started (package samba)";
             return;
         }
-        if (waitForPort(port, pid, 20)) {
+        if (waitUntilListening(opts.address, port, pid)) {
             serverPort = port;
         } else {
             why = readFile(dir + "/smbd.out");

@@ -25,6 +25,7 @@ public:
         int port = 0;                         // 0: a free one
         std::string netbiosName;              // set to run nmbd too (NetBIOS names on UDP 137)
         std::string interfaces = "lo";
+        std::string address = "127.0.0.1";  // where it is seen listening (an address of `interfaces`)
     };
     explicit SambaServer(Options options);
     ~SambaServer();

@@ -1,0 +1,193 @@
+#include "app/smb/AddServerViewController.h"
+
+#include "app/settings/ServerCredentials.h"
+#include "app/settings/SettingsKeys.h"
+#include "app/smb/ListServerViewController.h"
+#include "kit/foundation/StringTable.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Device.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/NavigationItem.h"
+
+namespace {
+
+using kit::localized;
+kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
+
+// The password of a "SMBSocketServer" entry: its fourth item.
+constexpr std::size_t kSocketPassword = 3;
+
+std::string text(const kit::Value& v) { return v.toText().value_or(""); }
+
+std::shared_ptr<kit::Label> makeLabel(const std::string& t) {
+    auto l = std::make_shared<kit::Label>();
+    l->setText(localized(t));
+    return l;
+}
+
+std::shared_ptr<kit::TextField> makeField(kit::ReturnKeyType returnKey) {
+    auto f = std::make_shared<kit::TextField>();
+    f->setBorderStyle(kit::TextBorderStyle::RoundedRect);
+    f->setReturnKeyType(returnKey);
+    f->setAutocapitalizationType(kit::TextAutocapitalizationType::None);
+    f->setAutocorrectionType(kit::TextAutocorrectionType::No);
+    return f;
+}
+
+}  // namespace
+
+AddServerViewController::AddServerViewController() = default;
+
+void AddServerViewController::viewDidLoad() {
+    kit::ViewController::viewDidLoad();
+    view()->setBackgroundColor(kit::Color::whiteColor());
+    httpURLLabel = makeLabel("IP Address");
+    aliasLabel = makeLabel("Alias");
+    userNameLabel = makeLabel("User Name");
+    passwdLabel = makeLabel("Password");
+    workgroupLabel = makeLabel("Workgroup");
+    serverAddressField = makeField(kit::ReturnKeyType::Next);
+    aliasField = makeField(kit::ReturnKeyType::Next);
+    userNameField = makeField(kit::ReturnKeyType::Next);
+    passwdField = makeField(kit::ReturnKeyType::Next);
+    passwdField->setSecureTextEntry(true);
+    workgroupField = makeField(kit::ReturnKeyType::Done);
+    workgroupField->setKeyboardType(kit::KeyboardType::URL);
+    serverAddressField->setPlaceholder(localized("192.168.1.1 or 192.168.1.1/folder"));
+    for (auto& f : {serverAddressField, aliasField, userNameField, passwdField, workgroupField}) f->setDelegate(this);
+    for (auto& l : {httpURLLabel, aliasLabel, userNameLabel, passwdLabel, workgroupLabel}) view()->addSubview(l);
+    for (auto& f : {serverAddressField, aliasField, userNameField, passwdField, workgroupField}) view()->addSubview(f);
+
+    auto key = informationArrayKey.value_or("");
+    auto drop = [](std::shared_ptr<kit::Label>& l, std::shared_ptr<kit::TextField>& f) {
+        l->removeFromSuperview();
+        f->removeFromSuperview();
+    };
+    if (key == "UPNPInformationArray") {
+        httpURLLabel->setText(localized("UPnP URL"));
+        serverAddressField->setPlaceholder("http://192.168.1.23:1234");
+        drop(aliasLabel, aliasField);
+        drop(userNameLabel, userNameField);
+        drop(passwdLabel, passwdField);
+        drop(workgroupLabel, workgroupField);
+    } else if (key == "WebDAVInformationArray") {
+        httpURLLabel->setText(localized("WebDAV URL"));
+        serverAddressField->setPlaceholder("http://192.168.1.1/webdav/folder");
+        drop(workgroupLabel, workgroupField);
+    }
+    if (hidesAlias) drop(aliasLabel, aliasField);
+    if (canModify)
+        navigationItem()->setRightBarButtonItem(
+            kit::BarButtonItem::withSystemItem(kit::BarButtonSystemItem::Save, this, &AddServerViewController::saveServerAddress));
+    if (auto* nav = navigationController()) {
+        nav->navigationBar()->setBarStyle(kit::BarStyle::Black);
+        nav->navigationBar()->setTranslucent(false);
+    }
+}
+
+void AddServerViewController::viewWillAppear(bool animated) {
+    kit::ViewController::viewWillAppear(animated);
+    if (serverDict.isDictionary()) {
+        serverAddressField->setText(text(serverDict["serverAddress"]));
+        userNameField->setText(text(serverDict["userName"]));
+        passwdField->setText(text(serverDict["passwd"]));
+        workgroupField->setText(text(serverDict["workgroup"]));
+        aliasField->setText(text(serverDict["Alias"]));
+        ListServerViewController::sharedInstance()->setOldSelect(-1);
+    }
+    layoutFields();
+}
+
+void AddServerViewController::viewDidLayoutSubviews() { layoutFields(); }
+
+void AddServerViewController::layoutFields() {
+    auto bounds = view()->bounds();
+    double margin = 20, width = bounds.width() - 2 * margin, y = 20;
+    for (auto [label, field] : {std::pair{httpURLLabel, serverAddressField}, {aliasLabel, aliasField},
+                                {userNameLabel, userNameField}, {passwdLabel, passwdField}, {workgroupLabel, workgroupField}}) {
+        if (!field || !field->superview()) continue;
+        label->setFrame({margin, y, width, 26});
+        field->setFrame({margin, y + 28, width, 30});
+        y += 70;
+    }
+}
+
+bool AddServerViewController::textFieldShouldReturn(kit::TextField& field) {
+    std::vector<std::shared_ptr<kit::TextField>> order = {serverAddressField, aliasField, userNameField, passwdField,
+                                                          workgroupField};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        if (order[i].get() != &field) continue;
+        auto& next = order[i + 1];
+        if (next->superview()) next->becomeFirstResponder();
+        else field.resignFirstResponder();
+        return true;
+    }
+    return true;
+}
+
+kit::Value AddServerViewController::recordFromFields(bool withServerName) const {
+    auto record = kit::Value::dictionary();
+    auto address = serverAddressField->text();
+    auto alias = aliasField->superview() ? aliasField->text() : text(serverDict["Alias"]);
+    if (withServerName) record["ServerNameString"] = kit::Value(alias.empty() ? address : alias);
+    record["serverAddress"] = kit::Value(address);
+    if (!alias.empty()) record["Alias"] = kit::Value(alias);
+    // A field that holds no text at all is a single space (a removed field keeps the opener's value).
+    auto value = [&](const std::shared_ptr<kit::TextField>& f, const char* key) {
+        if (!f->superview()) return serverDict.isDictionary() && serverDict.contains(key) ? text(serverDict[key]) : std::string();
+        return f->text().empty() ? std::string(" ") : f->text();
+    };
+    record["userName"] = kit::Value(value(userNameField, "userName"));
+    record["passwd"] = kit::Value(value(passwdField, "passwd"));
+    if (workgroupField->superview() && !workgroupField->text().empty())
+        record["workgroup"] = kit::Value(workgroupField->text());
+    return record;
+}
+
+void AddServerViewController::saveServerAddress() {
+    if (canModify) {
+        if (serverAddressField->text().empty()) {
+            openAlert = std::make_shared<kit::AlertView>(localized("Warning"), localized("Please check out the input information!"),
+                                                         nullptr, localized("OK"));
+            openAlert->show();
+            return;
+        }
+        if (!isAutoFindServer && informationArrayKey) {
+            auto record = recordFromFields(true);
+            auto stored = credentials::readRecords(*informationArrayKey);
+            kit::Value list = kit::Value::array();
+            if (stored.isArray()) list = stored;
+            auto& items = list.arr();
+            if (serverDict.isDictionary()) {
+                bool replaced = false;
+                for (auto& r : items)
+                    if (r == serverDict) {
+                        credentials::forgetRecordPassword(*informationArrayKey, r);
+                        r = record;
+                        replaced = true;
+                        break;
+                    }
+                if (!replaced) items.push_back(record);
+            } else {
+                for (auto it = items.begin(); it != items.end();)
+                    it = *it == record ? items.erase(it) : std::next(it);
+                items.push_back(record);
+            }
+            credentials::writeRecords(*informationArrayKey, list);
+        } else if (isAutoFindServer && hostString) {
+            credentials::writeHostLogin(*hostString, recordFromFields(false));
+            isAutoFindServer = false;
+        } else if (isAutoFindServer && isServiceResolve) {
+            auto empty = [](const std::shared_ptr<kit::TextField>& f) { return f->text(); };
+            auto address = serverAddressField->text();
+            auto entry = kit::Value::array({hostName, address, empty(userNameField), empty(passwdField), empty(workgroupField)});
+            credentials::writeItem(settings::kSMBSocketServer, address, entry, kSocketPassword);
+            defaults().synchronize();
+        }
+    }
+    if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
