@@ -21,9 +21,11 @@ socketSMBAutoFindViewController* socketSMBAutoFindViewController::sharedInstance
 void socketSMBAutoFindViewController::addAutoFindSMBServer(const std::optional<std::string>& address) {
     if (!address || !added.insert(*address).second) return;
     socketAutoFindArray.push_back(*address);
-    socketAutoFindDictionary[*address] = kit::Value::array({"", *address, "", "", ""});
-    // The finder's copy replaces what the store held (entries are blank until named).
-    defaults().setObject(settings::kSMBSocketServer, socketAutoFindDictionary);
+    // The new host joins what the store holds; entries named or given a login since stay as they are.
+    auto found = defaults().dictionaryForKey(settings::kSMBSocketServer);
+    if (!found.isDictionary()) found = kit::Value::dictionary();
+    found[*address] = kit::Value::array({"", *address, "", "", ""});
+    defaults().setObject(settings::kSMBSocketServer, found);
 }
 
 void socketSMBAutoFindViewController::DoneForSearchBySocket() {

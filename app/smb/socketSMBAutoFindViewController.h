@@ -43,7 +43,6 @@ private:
     void refreshLists();
 
     std::vector<std::string> socketAutoFindArray;
-    kit::Value socketAutoFindDictionary = kit::Value::dictionary();
     std::set<std::string> added;
     int doneCount = 0;
     std::map<std::string, std::string> replyTable;  // address -> name
