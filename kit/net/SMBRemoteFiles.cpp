@@ -368,8 +368,21 @@ RemoteEntry::Type typeOfDirent(unsigned int type) {
 
 SMBRemoteFiles::SMBRemoteFiles(std::string host, Login login) : SMBRemoteFiles(std::move(host), std::move(login), Options{}) {}
 
+namespace {
+// No server takes blanks for a user name: such a login is a guest's.
+SMBRemoteFiles::Login guestWhenBlank(SMBRemoteFiles::Login login) {
+    if (!login.user.empty() && login.user.find_first_not_of(' ') == std::string::npos) {
+        login.user.clear();
+        login.password.clear();
+    }
+    return login;
+}
+}  // namespace
+
 SMBRemoteFiles::SMBRemoteFiles(std::string host, Login login, Options options)
-    : serverHost(std::move(host)), opts(options), pool(std::make_shared<Pool>(std::move(login), std::move(options))) {}
+    : serverHost(std::move(host)),
+      opts(options),
+      pool(std::make_shared<Pool>(guestWhenBlank(std::move(login)), std::move(options))) {}
 
 SMBRemoteFiles::~SMBRemoteFiles() = default;
 

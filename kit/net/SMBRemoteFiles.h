@@ -42,7 +42,9 @@ struct SMBLocation {
 class SMBRemoteFiles : public RemoteFileSystem {
 public:
     struct Login {
-        std::string user, password, workgroup;  // an empty user logs in as a guest
+        // An empty user, or one of blanks only (what a saved server's untouched field holds), logs
+        // in as a guest.
+        std::string user, password, workgroup;
     };
     struct Options {
         std::uint16_t port = 0;                    // 0: the standard port (445, then 139)

@@ -252,6 +252,28 @@ TEST(SMBProtocolsTest, SMB2AndSMB3Servers) {
     }
 }
 
+TEST(SMBGuestTest, ABlankUserNameIsAGuestOnAServerThatRefusesUnknownUsers) {
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "x.mp4", "guest");
+    qvtest::SambaServer::Options o;
+    o.shares = {{"s", dir.path(), true}};
+    o.mapToGuest = "Never";
+    qvtest::SambaServer server(o);
+    ASSERT_NE(server.port(), 0) << server.error();
+    SMBRemoteFiles::Options fo;
+    fo.port = static_cast<std::uint16_t>(server.port());
+    // A saved server's untouched user and password fields are stored as single blanks.
+    for (auto login : {SMBRemoteFiles::Login{}, SMBRemoteFiles::Login{" ", " ", ""}}) {
+        SMBRemoteFiles files("127.0.0.1", login, fo);
+        RemoteError error;
+        EXPECT_TRUE(named(files.list("/s", error), "x.mp4")) << "user \"" << login.user << "\": " << error.message;
+    }
+    SMBRemoteFiles unknown("127.0.0.1", {"nobody here", "x", ""}, fo);
+    RemoteError refused;
+    unknown.list("/s", refused);
+    EXPECT_EQ(refused.kind, K::AccessDenied) << refused.message;
+}
+
 TEST(SMBLargeFolderTest, ListsTenThousandEntries) {
     qvtest::TempDir dir;
     ::mkdir((dir / "big").c_str(), 0755);

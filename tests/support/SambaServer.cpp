@@ -78,7 +78,7 @@ SambaServer::SambaServer(Options options) : opts(std::move(options)) {
             c += std::string("  ") + key + " = " + dir + "/" + sub + "\n";
         c += "  log file = " + dir + "/log/%m\n  log level = 0\n";
         c += "  passdb backend = tdbsam:" + dir + "/private/passdb.tdb\n";
-        c += "  server role = standalone server\n  map to guest = Bad User\n  guest account = nobody\n";
+        c += "  server role = standalone server\n  map to guest = " + opts.mapToGuest + "\n  guest account = nobody\n";
         c += "  load printers = no\n  printing = bsd\n  printcap name = /dev/null\n  disable spoolss = yes\n";
         c += "  server min protocol = " + opts.minProtocol + "\n";
         if (!opts.maxProtocol.empty()) c += "  server max protocol = " + opts.maxProtocol + "\n";

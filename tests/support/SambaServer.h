@@ -26,6 +26,7 @@ public:
         std::string netbiosName;              // set to run nmbd too (NetBIOS names on UDP 137)
         std::string interfaces = "lo";
         std::string address = "127.0.0.1";  // where it is seen listening (an address of `interfaces`)
+        std::string mapToGuest = "Bad User";  // "Never": an unknown user is refused, as on most servers
     };
     explicit SambaServer(Options options);
     ~SambaServer();
