@@ -18,8 +18,8 @@ public:
     std::shared_ptr<kit::net::HTTPResponse> httpResponseForMethodURI(const std::string& method,
                                                                      const std::string& uri) override;
 
-    // How a protocol's responses read its sources ("nfs", "smb", "afp", "ftp", "skyDrive", "box",
-    // "google", "dropbox"; the name matched exactly). Registered at start-up, before the relay runs.
+    // How a protocol's responses read its sources ("nfs", "smb", "webdav", "afp", "ftp", "skyDrive",
+    // "box", "google", "dropbox"; the name matched exactly). Registered at start-up, before the relay runs.
     static void registerProtocol(std::string protocol, relay::TargetMaker maker);
     static bool isRegistered(std::string_view protocol);
 };

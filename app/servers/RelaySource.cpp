@@ -140,17 +140,17 @@ std::shared_ptr<kit::net::HTTPResponse> responseFor(std::function<std::optional<
 
 SplitSource splitCredentials(std::string_view protocol, std::string_view src) {
     SplitSource out{std::string(src), false};
-    if (protocol == "smb" || protocol == "afp" || protocol == "ftp") {
+    if (protocol == "smb" || protocol == "webdav" || protocol == "afp" || protocol == "ftp") {
         auto scheme = src.find("://");
         if (scheme == std::string_view::npos) return out;
         auto rest = src.substr(scheme + 3);
         auto at = rest.find('@');
         auto slash = rest.find('/');
         if (at == std::string_view::npos || (slash != std::string_view::npos && slash < at)) return out;
-        // SMB: any "@" before the path ends the user information. AFP and FTP put the size
+        // SMB and WebDAV: any "@" before the path ends the user information. AFP and FTP put the size
         // between two "@": the first field is the user information only when it holds ":".
         auto field = rest.substr(0, at);
-        if (protocol != "smb" && field.find(':') == std::string_view::npos) return out;
+        if ((protocol == "afp" || protocol == "ftp") && field.find(':') == std::string_view::npos) return out;
         out.open = std::string(src.substr(0, scheme + 3)) + std::string(rest.substr(at + 1));
         out.hadCredentials = true;
     } else if (protocol == "box") {

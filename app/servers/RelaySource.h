@@ -41,7 +41,8 @@ std::string contentTypeFor(std::string_view fileName, std::string_view probedTyp
 int statusFor(const kit::net::RemoteError& error);
 
 // A source split into the part that may be shown, stored or sent (`open`) and whether it held a
-// credential: the user name and password of the SMB, AFP and FTP layouts, the Box access token.
+// credential: the user name and password of the SMB, WebDAV, AFP and FTP layouts, the Box access
+// token.
 struct SplitSource {
     std::string open;
     bool hadCredentials = false;

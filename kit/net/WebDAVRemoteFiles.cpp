@@ -130,9 +130,11 @@ std::vector<RemoteEntry> WebDAVRemoteFiles::entriesOf(const std::vector<DAVRespo
 }
 
 std::vector<RemoteEntry> WebDAVRemoteFiles::list(const std::string& folderPath, RemoteError& error) {
-    auto items = propfind(folderPath, 1, error);
+    // A collection's URL ends in "/"; asked without it, servers answer with a redirect.
+    auto folder = folderPath.empty() || folderPath.back() != '/' ? folderPath + "/" : folderPath;
+    auto items = propfind(folder, 1, error);
     if (!items) return {};
-    return entriesOf(*items, root, folderPath);
+    return entriesOf(*items, root, folder);
 }
 
 std::optional<RemoteEntry> WebDAVRemoteFiles::stat(const std::string& path, RemoteError& error) {

@@ -16,6 +16,7 @@
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableView.h"
@@ -487,25 +488,35 @@ TEST(HomeServers, UPnPServersShowOncePerNameAndOpenAtTheirRoot) {
     dismissBrowser(h);
 }
 
-// A saved WebDAV server opens its browser built from its record, "http://" added when the
-// address names no scheme; a saved NFS server opens its exports.
+// A saved WebDAV server opens its browser built from its record: "http://" added when the
+// address names no scheme (and kept in the record), the login in the root URL text it holds in
+// memory, as typed for its session; a saved NFS server opens its exports. (The addresses are on
+// loopback, where nothing answers: the browsers' listings go nowhere else.)
 TEST(HomeServers, SavedWebDAVAndNFSServersOpenFromTheirRecords) {
     Home h;
-    Home::set("WebDAVInformationArray", items({record("https://dav.example/files", "", "ann", "pw"),
-                                               record("box.lan:8080/dav", "Box", "bob", "secret")}));
+    Home::set("WebDAVInformationArray", items({record("https://127.0.0.1:1/files", "", "ann", "pw"),
+                                               record("127.0.0.1:1/dav", "Box", "bob", "se@cret")}));
     Home::set("NFSinformationArray", items({kit::Value::dictionary({{"serverAddress", "nfs.lan"}})}));
     h.launch();
-    ASSERT_THAT(h.rowTitles(0), ElementsAre("[WebDAV] Box", "[WebDAV] https://dav.example/files", "[NFS] nfs.lan"));
-    for (auto [row, url, user, pass] : {std::tuple{0, "http://box.lan:8080/dav", "bob", "secret"},
-                                        std::tuple{1, "https://dav.example/files", "ann", "pw"}}) {
+    ASSERT_THAT(h.rowTitles(0), ElementsAre("[WebDAV] Box", "[WebDAV] https://127.0.0.1:1/files", "[NFS] nfs.lan"));
+    for (auto [row, url, user] : {std::tuple{0, "http://bob:se%40cret@127.0.0.1:1/dav", "bob"},
+                                  std::tuple{1, "https://ann:pw@127.0.0.1:1/files", "ann"}}) {
         h.driver().tapRow({0, row}, &h.table());
         auto* dav = h.topAs<WebDAVClientViewController>();
         ASSERT_NE(dav, nullptr);
-        EXPECT_EQ(dav->rootURLString(), url);
-        EXPECT_EQ(dav->serverDictionary()["userName"].str(), user);
-        EXPECT_EQ(dav->serverDictionary()["passwd"].str(), pass) << "the password comes back from the keychain";
-        dismissBrowser(h);
+        EXPECT_EQ(dav->rootURLString(), url) << "the password comes back from the keychain";
+        ASSERT_TRUE(dav->davSession());
+        ASSERT_TRUE(dav->davSession()->login());
+        EXPECT_EQ(dav->davSession()->login()->user, user);
+        EXPECT_EQ(dav->davSession()->rootURL().find('@'), std::string::npos);
+        h.driver().navigationController()->popToRootViewControllerAnimated(false);
+        h.driver().settle();
     }
+    auto saved = credentials::readRecords("WebDAVInformationArray");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1]["serverAddress"].str(), "http://127.0.0.1:1/dav");
+    EXPECT_EQ(saved[1]["passwd"].str(), "se@cret");
+    EXPECT_EQ(kit::UserDefaults::standardUserDefaults().objectForKey("WebDAVInformationArray")[1]["passwd"].str(), "");
     h.driver().tapRowTitled("[NFS] nfs.lan", &h.table());
     auto* nfs = h.topAs<ListNFSFileViewController>();
     ASSERT_NE(nfs, nullptr);
