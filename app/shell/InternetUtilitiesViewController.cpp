@@ -10,6 +10,7 @@
 #include "app/shell/InputURLController.h"
 #include "app/shell/SourceStandInViewController.h"
 #include "app/smb/ListServerViewController.h"
+#include "app/webdav/ListWebDAVServerViewController.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -133,7 +134,7 @@ void InternetUtilitiesViewController::upnpFileShare() {
     pushScreen(sharedStandIn("RootViewController", dataSourceArray2[1]));
 }
 void InternetUtilitiesViewController::webDAVFileShare() {
-    pushScreen(sharedStandIn("ListWebDAVServerViewController", dataSourceArray2[2]));
+    pushScreen(ListWebDAVServerViewController::sharedInstance());
 }
 void InternetUtilitiesViewController::toshibaFileShare() {
     pushScreen(sharedStandIn("ListToshibaClientViewController", dataSourceArray2[3]));

@@ -92,11 +92,13 @@ void AddServerViewController::viewDidLoad() {
 void AddServerViewController::viewWillAppear(bool animated) {
     kit::ViewController::viewWillAppear(animated);
     if (serverDict.isDictionary()) {
-        serverAddressField->setText(text(serverDict["serverAddress"]));
-        userNameField->setText(text(serverDict["userName"]));
-        passwdField->setText(text(serverDict["passwd"]));
-        workgroupField->setText(text(serverDict["workgroup"]));
-        aliasField->setText(text(serverDict["Alias"]));
+        // Read without adding keys: the record must stay equal to its stored self to be replaced.
+        const auto& record = serverDict;
+        serverAddressField->setText(text(record["serverAddress"]));
+        userNameField->setText(text(record["userName"]));
+        passwdField->setText(text(record["passwd"]));
+        workgroupField->setText(text(record["workgroup"]));
+        aliasField->setText(text(record["Alias"]));
         ListServerViewController::sharedInstance()->setOldSelect(-1);
     }
     layoutFields();

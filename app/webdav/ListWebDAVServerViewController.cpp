@@ -2,11 +2,13 @@
 
 #include "app/settings/ColorScheme.h"
 #include "app/settings/ServerCredentials.h"
+#include "app/smb/AddServerViewController.h"
 #include "app/smb/ListServerViewController.h"
 #include "app/webdav/WebDAVClientViewController.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/URL.h"
+#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
@@ -91,6 +93,8 @@ void ListWebDAVServerViewController::viewDidLoad() {
     kit::TableViewController::viewDidLoad();
     oldSelect = -1;
     setTitle(kit::localized("WebDAV Servers"));
+    navigationItem()->setRightBarButtonItem(kit::BarButtonItem::withSystemItem(
+        kit::BarButtonSystemItem::Add, this, &ListWebDAVServerViewController::addServerButtonPressed));
 }
 
 void ListWebDAVServerViewController::viewWillAppear(bool animated) {
@@ -122,6 +126,21 @@ void ListWebDAVServerViewController::tableViewDidSelectRowAtIndexPath(kit::Table
     oldSelect = ip.row;
     auto browser = webDAVClientViewControllerWithServerDictionry(rows[static_cast<std::size_t>(ip.row)]);
     if (auto* nav = navigationController()) nav->pushViewController(browser, true);
+}
+
+void ListWebDAVServerViewController::tableViewAccessoryButtonTappedForRowWithIndexPath(kit::TableView&, kit::IndexPath ip) {
+    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= rows.size()) return;
+    openForm(&rows[static_cast<std::size_t>(ip.row)]);
+}
+
+void ListWebDAVServerViewController::addServerButtonPressed() { openForm(nullptr); }
+
+void ListWebDAVServerViewController::openForm(const kit::Value* record) {
+    auto form = std::make_shared<AddServerViewController>();
+    form->setInformationArrayKey(std::string(kWebDAVInformationArray));
+    if (record) form->setServerDict(*record);
+    form->setCanModify(true);
+    if (auto* nav = navigationController()) nav->pushViewController(form, true);
 }
 
 void ListWebDAVServerViewController::tableViewCommitEditingStyleForRowAtIndexPath(kit::TableView& table,

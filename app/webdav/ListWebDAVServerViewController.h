@@ -10,8 +10,9 @@
 class WebDAVClientViewController;
 
 // "WebDAV Servers": the WebDAV servers the user saved ("WebDAVInformationArray", passwords in
-// the keychain), sorted by address, with swipe deletion and the browser of a server; one per
-// process. The home screen asks it for the browser of a saved server too.
+// the keychain), sorted by address, with the form to add and edit them, swipe deletion, and the
+// browser of a server; one per process. The home screen asks it for the browser of a saved
+// server too.
 class ListWebDAVServerViewController : public kit::TableViewController {
 public:
     static std::shared_ptr<ListWebDAVServerViewController> sharedInstance();
@@ -26,6 +27,10 @@ public:
     static std::string rootURLStringFor(std::string_view serverAddress, std::string_view user, std::string_view password);
     static std::string encodeToPercentEscapeString(std::string_view s);
 
+    // The Add button and the row's accessory: the server form, empty or with the record.
+    void addServerButtonPressed();
+    void openForm(const kit::Value* record);
+
     const std::vector<kit::Value>& dataSourceArray() const { return rows; }
 
     void viewDidLoad() override;
@@ -33,6 +38,7 @@ public:
     int tableViewNumberOfRowsInSection(kit::TableView&, int) override;
     std::shared_ptr<kit::TableViewCell> tableViewCellForRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
     void tableViewDidSelectRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(kit::TableView&, kit::IndexPath) override;
     bool tableViewCanEditRowAtIndexPath(kit::TableView&, kit::IndexPath) override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(kit::TableView&, kit::TableViewCellEditingStyle,
                                                       kit::IndexPath) override;

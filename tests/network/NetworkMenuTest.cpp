@@ -101,7 +101,7 @@ TEST_F(NetworkMenu, EachRowPushesItsScreen) {
         {0, 1, "InputURLController", false, false},
         {1, 0, "ListServerViewController", true, false},
         {1, 1, "RootViewController", true, true},
-        {1, 2, "ListWebDAVServerViewController", true, true},
+        {1, 2, "ListWebDAVServerViewController", true, false},
         {1, 3, "ListToshibaClientViewController", true, true},
         {1, 4, "ftpServerPathViewController", true, true},
         {1, 5, "sftpServerPathViewController", true, true},
