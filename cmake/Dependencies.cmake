@@ -29,5 +29,7 @@ pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET libgcrypt)
 pkg_check_modules(GUPNP REQUIRED IMPORTED_TARGET gupnp-1.6 gupnp-av-1.0 gssdp-1.6 libsoup-3.0)
 # The presenter (kit/gtk), and XTest for the tests that click and type into its window.
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
+# The OpenGL renderer name, which decides the window's renderer.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)

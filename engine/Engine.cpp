@@ -118,7 +118,12 @@ std::vector<std::string> Engine::baseOptions() {
         "--avcodec-hw=none",
     };
     std::lock_guard lock(optionsMutex());
-    if (!audioOutput().empty()) options.push_back("--aout=" + audioOutput());
+    if (!audioOutput().empty()) {
+        options.push_back("--aout=" + audioOutput());
+    } else if (const char* sink = std::getenv("QUORIVISTA_AUDIO_SINK"); sink && std::string(sink) == "fakesink") {
+        // The media framework's silent sink: the engine's silent output, which keeps time the same way.
+        options.push_back("--aout=adummy");
+    }
     return options;
 }
 

@@ -1,6 +1,6 @@
-// The one place that reaches into libvlccore: the outline colour is a process-wide option that
-// applies to every text renderer made afterwards, and a player's audio output can be set back to
-// the engine's own choice, neither of which libvlc's public interface can do.
+// Reaches into libvlccore: the outline colour is a process-wide option that applies to every
+// text renderer made afterwards, and a player's audio output can be set back to the engine's
+// own choice, neither of which libvlc's public interface can do.
 #include <atomic>
 #include <cstdlib>
 

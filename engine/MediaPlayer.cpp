@@ -94,8 +94,16 @@ std::string Time::stringValue() const {
     return buf;
 }
 
+namespace {
+// The player's options with those of its video output, which shows the pictures in the drawable.
+std::vector<std::string> withVideoOutput(std::vector<std::string> options, const VideoOutput& output) {
+    for (auto& o : output.instanceOptions()) options.push_back(std::move(o));
+    return options;
+}
+}  // namespace
+
 MediaPlayer::MediaPlayer(const std::vector<std::string>& options)
-    : instance(Engine::createInstance(options)), output(std::make_unique<VideoOutput>()),
+    : output(std::make_unique<VideoOutput>()), instance(Engine::createInstance(withVideoOutput(options, *output))),
       link(std::make_shared<Link>()) {
     kit::RunLoop::main();
     Engine::shared();
@@ -105,7 +113,8 @@ MediaPlayer::MediaPlayer(const std::vector<std::string>& options)
     link->self = this;
     configuredAudioOutput = Engine::playerAudioOutput(player.get());
     Engine::watchLog(instance.get(), link.get());
-    output->attach(player.get());
+    for (const auto& o : options)
+        if (o.rfind("--rate=", 0) == 0) output->setRate(std::strtof(o.c_str() + 7, nullptr));
     attachEvents();
 }
 
@@ -178,7 +187,7 @@ void MediaPlayer::setDrawable(const std::shared_ptr<kit::VideoFrameSink>& sink) 
 void MediaPlayer::setMedia(std::shared_ptr<Media> media) {
     if (!player) return;
     libvlc_media_player_set_media(player.get(), media ? media->handle() : nullptr);
-    output->setMedia(media ? media->handle() : nullptr);
+    output->discontinuity();
     current = std::move(media);
     endInput();
 }
@@ -192,10 +201,12 @@ void MediaPlayer::play() {
         endInput();
     }
     if (!hasInput()) beginInput();
+    output->discontinuity();
     libvlc_media_player_play(player.get());
 }
 
 void MediaPlayer::pause() {
+    output->discontinuity();
     if (player) libvlc_media_player_set_pause(player.get(), 1);
 }
 
@@ -213,6 +224,7 @@ float MediaPlayer::position() const {
 }
 
 void MediaPlayer::setPosition(float fraction) {
+    output->discontinuity();
     if (player) libvlc_media_player_set_position(player.get(), fraction);
 }
 
@@ -224,6 +236,7 @@ Time MediaPlayer::time() const {
 }
 
 void MediaPlayer::setTime(std::int64_t milliseconds) {
+    output->discontinuity();
     if (player) libvlc_media_player_set_time(player.get(), milliseconds);
 }
 
@@ -246,6 +259,7 @@ void MediaPlayer::jumpBackward(int seconds) {
 
 float MediaPlayer::rate() const { return player ? libvlc_media_player_get_rate(player.get()) : 1.f; }
 void MediaPlayer::setRate(float r) {
+    output->setRate(r);
     if (player) libvlc_media_player_set_rate(player.get(), r);
 }
 

@@ -132,7 +132,7 @@ public:
     // The engine's last error for the calling thread ("" for none).
     static std::string lastError();
 
-    // Frames delivered and the size of the open video output.
+    // Frames delivered and dropped, and the size of the open video output.
     const VideoOutput& videoOutput() const { return *output; }
     // How many times the audio output failed to start (tests): once per item, or a few more
     // in the burst before the item goes on without sound.
@@ -167,8 +167,8 @@ private:
     void detachEvents();
 
     MediaPlayerDelegate* delegate = nullptr;
+    std::unique_ptr<VideoOutput> output;  // before the instance, which is made with its options
     InstanceHandle instance;
-    std::unique_ptr<VideoOutput> output;
     PlayerHandle player;
     std::shared_ptr<Link> link;
     std::shared_ptr<Media> current;

@@ -87,9 +87,15 @@ Canvas::~Canvas() {
 
 void Canvas::setWindow(Window* w) {
     if (shown.get() == w) return;
-    if (Window* old = shown.get()) old->setRedrawHandler({});
+    if (Window* old = shown.get()) {
+        old->setRedrawHandler({});
+        old->setVideoRedrawHandler({});
+    }
     shown = WeakRef<Window>(w);
-    if (w) w->setRedrawHandler([this] { modelChanged(); });
+    if (w) {
+        w->setRedrawHandler([this] { modelChanged(); });
+        w->setVideoRedrawHandler([this] { videoChanged(); });
+    }
     modelChanged();
 }
 
@@ -109,9 +115,11 @@ void Canvas::modelChanged() {
     gtk_widget_queue_draw(area);
 }
 
+void Canvas::videoChanged() { gtk_widget_queue_draw(area); }
+
 void Canvas::snapshot(GtkSnapshot* s) {
     Window* w = shown.get();
-    painter.render(s, w, size());
+    painter.render(s, w, size(), !w || w->needsRedraw());
     if (w) w->didRedraw();
     ++frames;
 }

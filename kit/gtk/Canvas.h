@@ -38,6 +38,8 @@ public:
 
     // The model changed: draw again (and resize when the window's size changed).
     void modelChanged();
+    // Only a video has a new frame: draw again, the rest of the window as it was.
+    void videoChanged();
     std::uint64_t framesDrawn() const { return frames; }
     std::uint64_t lastChange() const { return changes; }
 

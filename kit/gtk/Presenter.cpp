@@ -1,18 +1,25 @@
 #include "kit/gtk/Presenter.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Canvas.h"
 #include "kit/gtk/ExternalScreens.h"
+#include "kit/gtk/RendererChoice.h"
 #include "kit/gtk/WebKitBackend.h"
 #include "kit/gtk/X11.h"
 #include "kit/media/NowPlaying.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/VideoView.h"
 #include "kit/ui/Window.h"
 
 namespace kit::gtk {
@@ -78,6 +85,24 @@ struct Presenter::Impl {
 };
 
 bool Presenter::displayAvailable() { return gtk_init_check(); }
+
+namespace {
+// The video counters for whoever measures the program (the playback benchmark): written to the
+// file QUORIVISTA_VIDEO_STATISTICS names, replaced whole, each time the process gets SIGUSR1.
+gboolean writeVideoStatistics(gpointer data) {
+    const std::string path = static_cast<const char*>(data);
+    const auto stats = VideoStatistics::current();
+    const std::string temporary = path + ".part";
+    if (FILE* f = std::fopen(temporary.c_str(), "w")) {
+        std::fprintf(f, "presented %llu\ndropped %llu\nfirst-presented-ns %lld\n",
+                     static_cast<unsigned long long>(stats.presented), static_cast<unsigned long long>(stats.dropped),
+                     static_cast<long long>(stats.firstPresentedAt));
+        const bool written = std::fclose(f) == 0;
+        if (written) std::rename(temporary.c_str(), path.c_str());
+    }
+    return G_SOURCE_CONTINUE;
+}
+}  // namespace
 
 Presenter::Presenter(bool unique, std::string applicationId) : d(std::make_unique<Impl>()) {
     g_set_application_name("Quorivista");
@@ -193,6 +218,11 @@ void Presenter::show() {
     if (d->window) {
         d->present();
         return;
+    }
+    chooseRenderer();
+    if (const char* path = std::getenv("QUORIVISTA_VIDEO_STATISTICS"); path && *path) {
+        static std::string statisticsFile = path;
+        g_unix_signal_add(SIGUSR1, writeVideoStatistics, statisticsFile.data());
     }
     d->canvas = std::make_unique<Canvas>();
     d->window = gtk_application_window_new(d->app);
@@ -322,6 +352,8 @@ Point Presenter::nativePointFor(Point p) const {
 }
 
 std::uint64_t Presenter::framesDrawn() const { return d->canvas ? d->canvas->framesDrawn() : 0; }
+
+std::uint64_t Presenter::windowPaints() const { return d->canvas ? d->canvas->renderer().windowPaints() : 0; }
 
 kit::Window* Presenter::shownWindow() const { return d->canvas ? d->canvas->window() : nullptr; }
 

@@ -75,6 +75,8 @@ public:
     // Where a point of the model's window lies in that native window.
     Point nativePointFor(Point windowPoint) const;
     std::uint64_t framesDrawn() const;
+    // How many of those drew the window's views again, not only its videos' new frames.
+    std::uint64_t windowPaints() const;
     kit::Window* shownWindow() const;
     // The desktop's other monitors are the model's external screens (TV-out): the monitor of
     // each model window shown full screen on one, and the frames drawn there (tests).

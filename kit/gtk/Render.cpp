@@ -75,28 +75,35 @@ void releaseFrame(gpointer data) { delete static_cast<std::shared_ptr<const Vide
 }  // namespace
 
 Renderer::~Renderer() {
+    releaseSegments();
     for (auto& [view, t] : textures)
         if (t.texture) g_object_unref(t.texture);
 }
 
-void Renderer::render(GtkSnapshot* s, Window* window, Size size) {
+void Renderer::releaseSegments() {
+    for (GskRenderNode* n : segments)
+        if (n) gsk_render_node_unref(n);
+    segments.clear();
+    slots.clear();
+    painted.reset();
+}
+
+void Renderer::render(GtkSnapshot* s, Window* window, Size size, bool modelChanged) {
     for (auto& [view, t] : textures) t.used = false;
     if (!window) {
+        releaseSegments();
         GdkRGBA white{1, 1, 1, 1};
         graphene_rect_t g = toGraphene(Rect(0, 0, size.width, size.height));
         gtk_snapshot_append_color(s, &white, &g);
     } else {
-        // Behind the window's own background: the black of the screen.
-        GdkRGBA black{0, 0, 0, 1};
-        graphene_rect_t g = toGraphene(Rect(0, 0, size.width, size.height));
-        gtk_snapshot_append_color(s, &black, &g);
         // The widget's top left is the top left of the window's bounds.
         origin = window->bounds().origin;
-        gtk_snapshot_save(s);
-        translate(s, -origin.x, -origin.y);
-        renderView(s, *window, AffineTransform::identity());
-        cairoNode(s, window->bounds(), [&](GraphicsContext& ctx) { drawStatusBar(window->bounds(), ctx); });
-        gtk_snapshot_restore(s);
+        if (modelChanged || painted.get() != window || paintedSize != size || paintedOrigin != origin || paintedNative)
+            paintSegments(*window, size);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (segments[i]) gtk_snapshot_append_node(s, segments[i]);
+            if (i < slots.size()) renderSlot(s, slots[i]);
+        }
     }
     for (auto it = textures.begin(); it != textures.end();) {
         if (it->second.used) {
@@ -108,13 +115,48 @@ void Renderer::render(GtkSnapshot* s, Window* window, Size size) {
     }
 }
 
-void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWindow) {
+// The window's views painted once per part: the first pass paints what lies below the first
+// video (and finds the videos), each later pass what lies between one video and the next.
+void Renderer::paintSegments(Window& window, Size size) {
+    releaseSegments();
+    ++paints;
+    painted = WeakRef<Window>(&window);
+    paintedSize = size;
+    paintedOrigin = origin;
+    paintedNative = false;
+    for (int segment = 0;; ++segment) {
+        Pass pass;
+        pass.segment = segment;
+        pass.record = segment == 0;
+        GtkSnapshot* part = gtk_snapshot_new();
+        if (segment == 0) {
+            // Behind the window's own background: the black of the screen.
+            GdkRGBA black{0, 0, 0, 1};
+            graphene_rect_t g = toGraphene(Rect(0, 0, size.width, size.height));
+            gtk_snapshot_append_color(part, &black, &g);
+        }
+        gtk_snapshot_save(part);
+        translate(part, -origin.x, -origin.y);
+        renderView(part, window, AffineTransform::identity(), pass);
+        const bool last = segment >= static_cast<int>(slots.size());
+        if (last) cairoNode(part, window.bounds(), [&](GraphicsContext& ctx) { drawStatusBar(window.bounds(), ctx); });
+        gtk_snapshot_restore(part);
+        segments.push_back(gtk_snapshot_free_to_node(part));
+        if (last) break;
+    }
+}
+
+void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWindow, Pass& pass) {
     if (v.isHidden() || v.alpha() < 0.01) return;
     Rect b = v.bounds();
+    const std::size_t depth = pass.path.size();
     bool group = v.alpha() < 1;
-    if (group) gtk_snapshot_push_opacity(s, v.alpha());
+    if (group) {
+        gtk_snapshot_push_opacity(s, v.alpha());
+        pass.path.push_back(Step{Step::Opacity, {}, {}, {}, {}, v.alpha()});
+    }
 
-    if (auto bg = v.backgroundColor(); bg && bg->a() > 0) {
+    if (auto bg = v.backgroundColor(); bg && bg->a() > 0 && pass.paints()) {
         GdkRGBA c = toRGBA(*bg);
         graphene_rect_t g = toGraphene(b);
         if (v.cornerRadius() > 0) {
@@ -130,26 +172,34 @@ void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWind
         if (v.cornerRadius() > 0) {
             GskRoundedRect rr = rounded(b, v.cornerRadius());
             gtk_snapshot_push_rounded_clip(s, &rr);
+            pass.path.push_back(Step{Step::RoundedClip, {}, {}, {}, b, v.cornerRadius()});
         } else {
             graphene_rect_t g = toGraphene(b);
             gtk_snapshot_push_clip(s, &g);
+            pass.path.push_back(Step{Step::Clip, {}, {}, {}, b, 0});
         }
     }
 
     GtkWidget* child = native ? native(v) : nullptr;
     if (child) {
-        // The widget is allocated at the view's place in the canvas: undo the way down.
-        gtk_snapshot_save(s);
-        applyTransform(s, AffineTransform::makeTranslation(origin.x, origin.y).concat(toWindow.inverted()));
-        gtk_widget_snapshot_child(canvas, child, s);
-        gtk_snapshot_restore(s);
+        paintedNative = true;
+        if (pass.paints()) {
+            // The widget is allocated at the view's place in the canvas: undo the way down.
+            gtk_snapshot_save(s);
+            applyTransform(s, AffineTransform::makeTranslation(origin.x, origin.y).concat(toWindow.inverted()));
+            gtk_widget_snapshot_child(canvas, child, s);
+            gtk_snapshot_restore(s);
+        }
     } else {
-        if (hasChrome(v)) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChrome(v, ctx); });
-        if (auto* video = dynamic_cast<VideoView*>(&v))
-            renderVideo(s, *video);
-        else if (v.drawsContent())
+        if (hasChrome(v) && pass.paints()) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChrome(v, ctx); });
+        if (dynamic_cast<VideoView*>(&v)) {
+            // The video itself is drawn apart; what follows belongs to the next part.
+            if (pass.record) slots.push_back(VideoSlot{WeakRef<View>(&v), pass.path});
+            ++pass.videosMet;
+        } else if (v.drawsContent() && pass.paints()) {
             cairoNode(s, b, [&](GraphicsContext& ctx) { ctx.drawViewContent(v); });
-        if (hasChromeAbove(v)) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChromeAbove(v, ctx); });
+        }
+        if (hasChromeAbove(v) && pass.paints()) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChromeAbove(v, ctx); });
 
         for (auto& c : std::vector<std::shared_ptr<View>>(v.subviews())) {
             Rect cb = c->bounds();
@@ -163,13 +213,15 @@ void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWind
             translate(s, center.x, center.y);
             applyTransform(s, c->transform());
             translate(s, -cb.midX(), -cb.midY());
-            renderView(s, *c, childToWindow);
+            pass.path.push_back(Step{Step::Child, center, c->transform(), {cb.midX(), cb.midY()}, {}, 0});
+            renderView(s, *c, childToWindow, pass);
+            pass.path.pop_back();
             gtk_snapshot_restore(s);
         }
     }
 
     if (v.clipsToBounds()) gtk_snapshot_pop(s);
-    if (v.borderWidth() > 0) {
+    if (v.borderWidth() > 0 && pass.paints()) {
         GskRoundedRect rr = rounded(b, v.cornerRadius());
         float w = float(v.borderWidth());
         float widths[4] = {w, w, w, w};
@@ -178,6 +230,46 @@ void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWind
         gtk_snapshot_append_border(s, &rr, widths, colors);
     }
     if (group) gtk_snapshot_pop(s);
+    pass.path.resize(depth);
+}
+
+// A video in its place: the steps down from the window replayed around its frame.
+void Renderer::renderSlot(GtkSnapshot* s, const VideoSlot& slot) {
+    auto* video = dynamic_cast<VideoView*>(slot.view.get());
+    if (!video) return;
+    gtk_snapshot_save(s);
+    translate(s, -origin.x, -origin.y);
+    for (const Step& step : slot.path) {
+        switch (step.kind) {
+        case Step::Child:
+            gtk_snapshot_save(s);
+            translate(s, step.center.x, step.center.y);
+            applyTransform(s, step.transform);
+            translate(s, -step.middle.x, -step.middle.y);
+            break;
+        case Step::Clip: {
+            graphene_rect_t g = toGraphene(step.rect);
+            gtk_snapshot_push_clip(s, &g);
+            break;
+        }
+        case Step::RoundedClip: {
+            GskRoundedRect rr = rounded(step.rect, step.value);
+            gtk_snapshot_push_rounded_clip(s, &rr);
+            break;
+        }
+        case Step::Opacity:
+            gtk_snapshot_push_opacity(s, step.value);
+            break;
+        }
+    }
+    renderVideo(s, *video);
+    for (auto it = slot.path.rbegin(); it != slot.path.rend(); ++it) {
+        if (it->kind == Step::Child)
+            gtk_snapshot_restore(s);
+        else
+            gtk_snapshot_pop(s);
+    }
+    gtk_snapshot_restore(s);
 }
 
 void Renderer::renderVideo(GtkSnapshot* s, VideoView& v) {
@@ -201,10 +293,16 @@ void Renderer::renderVideo(GtkSnapshot* s, VideoView& v) {
     t.used = true;
     Rect b = v.bounds();
     Rect r = rectForContentMode(v.contentMode(), Size{double(frame->width), double(frame->height)}, b);
+    // A frame made at the size it is shown goes on whole pixels, copied rather than resampled.
+    const double scale = gtk_widget_get_scale_factor(canvas);
+    if (std::abs(r.width() * scale - frame->width) < 1 && std::abs(r.height() * scale - frame->height) < 1)
+        r = Rect(std::round(r.x() * scale) / scale, std::round(r.y() * scale) / scale, frame->width / scale,
+                 frame->height / scale);
     graphene_rect_t clip = toGraphene(b), place = toGraphene(r);
     gtk_snapshot_push_clip(s, &clip);
     gtk_snapshot_append_texture(s, t.texture, &place);
     gtk_snapshot_pop(s);
+    v.frameDrawn(frame);
 }
 
 }  // namespace kit::gtk

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Object.h"
@@ -22,6 +23,11 @@ namespace kit::gtk {
 // view draws itself becomes a cairo node drawn by its own drawRect, video frames become
 // textures placed by the view's content mode, and native widgets (web views) are placed where
 // their view is.
+//
+// Videos are layers of their own: the window is kept as the nodes painted below, between and
+// above its video views, and while nothing but frames changed (`render` with `modelChanged`
+// false) those nodes are used again as they are, so a new frame draws only its video (GTK
+// compares the nodes and repaints only what differs).
 class Renderer {
 public:
     // For a view that a native widget shows: the widget is snapshotted instead of the view's
@@ -35,10 +41,38 @@ public:
 
     void setNativeChild(NativeChild f) { native = std::move(f); }
     // The window, or an empty white screen of that size when there is none.
-    void render(GtkSnapshot* snapshot, Window* window, Size size);
+    void render(GtkSnapshot* snapshot, Window* window, Size size, bool modelChanged = true);
+    // How many times the window's own views were painted (not only their videos).
+    std::uint64_t windowPaints() const { return paints; }
 
 private:
-    void renderView(GtkSnapshot* s, View& v, const AffineTransform& toWindow);
+    // One step on the way from the window down to a video view, replayed to place its frames.
+    struct Step {
+        enum Kind { Child, Clip, RoundedClip, Opacity } kind;
+        Point center;                // Child: the view's centre in its superview
+        AffineTransform transform;   // Child: the view's transform
+        Point middle;                // Child: the middle of the view's bounds
+        Rect rect;                   // Clip, RoundedClip: the view's bounds
+        double value = 0;            // RoundedClip: corner radius; Opacity: alpha
+    };
+    struct VideoSlot {
+        WeakRef<View> view;
+        std::vector<Step> path;
+    };
+    // One pass over the tree paints the part between two videos (`segment`), and the first one
+    // also notes where the videos are.
+    struct Pass {
+        int segment = 0;
+        int videosMet = 0;
+        bool record = false;
+        bool paints() const { return videosMet == segment; }
+        std::vector<Step> path;
+    };
+
+    void releaseSegments();
+    void paintSegments(Window& window, Size size);
+    void renderView(GtkSnapshot* s, View& v, const AffineTransform& toWindow, Pass& pass);
+    void renderSlot(GtkSnapshot* s, const VideoSlot& slot);
     void renderVideo(GtkSnapshot* s, VideoView& v);
 
     struct VideoTexture {
@@ -51,6 +85,15 @@ private:
     NativeChild native;
     Point origin;  // of the window's bounds, at the canvas's top left
     std::map<const VideoView*, VideoTexture> textures;
+
+    // The window as last painted: its parts between the videos and where the videos go.
+    WeakRef<Window> painted;
+    Size paintedSize;
+    Point paintedOrigin;
+    bool paintedNative = false;  // native widgets draw themselves: never used again as painted
+    std::vector<GskRenderNode*> segments;
+    std::vector<VideoSlot> slots;
+    std::uint64_t paints = 0;
 };
 
 }  // namespace kit::gtk

@@ -16,12 +16,27 @@
 #include "kit/foundation/Timer.h"
 #include "kit/media/AudioSession.h"
 #include "kit/media/GStreamer.h"
+#include "kit/media/PictureScaler.h"
 #include "kit/media/PlayerLayer.h"
 #include "kit/ui/VideoFrameSink.h"
 
 namespace kit {
 
 namespace {
+
+// Frames handed out before, reused once no layer or view holds them any more.
+struct FramePool {
+    std::mutex m;
+    std::vector<std::shared_ptr<VideoFrame>> frames;
+    std::shared_ptr<VideoFrame> take() {
+        std::lock_guard lock(m);
+        for (auto& f : frames)
+            if (f.use_count() == 1) return f;
+        auto f = std::make_shared<VideoFrame>();
+        if (frames.size() < 6) frames.push_back(f);
+        return f;
+    }
+};
 
 // What the player shares with GStreamer's threads: the generation of the item being played (a
 // message of an earlier item is dropped on arrival) and the layers the pictures go to.
@@ -30,6 +45,8 @@ struct Shared {
     std::atomic<std::uint64_t> generation{0};
     std::mutex m;
     std::vector<std::weak_ptr<PlayerLayer>> layers;
+    FramePool pool;
+    std::atomic<std::uint64_t> sinkDropped{0};
 
     void deliver(const std::shared_ptr<const VideoFrame>& frame) {
         std::vector<std::shared_ptr<PlayerLayer>> targets;
@@ -43,14 +60,15 @@ struct Shared {
     }
 };
 
-std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample) {
+std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample, FramePool& pool, std::uint32_t droppedBefore) {
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstVideoInfo info;
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return nullptr;
     GstVideoFrame mapped;
     if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return nullptr;
-    auto frame = std::make_shared<VideoFrame>();
+    auto frame = pool.take();
+    frame->droppedBefore = droppedBefore;
     frame->width = GST_VIDEO_FRAME_WIDTH(&mapped);
     frame->height = GST_VIDEO_FRAME_HEIGHT(&mapped);
     frame->stride = frame->width * 4;
@@ -64,18 +82,38 @@ std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample) {
     return frame;
 }
 
-GstFlowReturn deliverSample(GstSample* sample, gpointer data) {
+// Pictures the sink dropped as late since it last said, from its statistics.
+std::uint32_t droppedSinceLastTime(GstAppSink* sink, Shared& shared) {
+    GstStructure* stats = nullptr;
+    g_object_get(sink, "stats", &stats, nullptr);
+    guint64 dropped = 0;
+    if (stats) {
+        gst_structure_get_uint64(stats, "dropped", &dropped);
+        gst_structure_free(stats);
+    }
+    const std::uint64_t before = shared.sinkDropped.exchange(dropped);
+    return dropped > before ? static_cast<std::uint32_t>(dropped - before) : 0;
+}
+
+GstFlowReturn deliverSample(GstAppSink* sink, GstSample* sample, gpointer data) {
     if (!sample) return GST_FLOW_OK;
-    if (auto frame = frameFromSample(sample)) (*static_cast<std::shared_ptr<Shared>*>(data))->deliver(frame);
+    auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
+    if (auto frame = frameFromSample(sample, shared->pool, droppedSinceLastTime(sink, *shared))) shared->deliver(frame);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer data) { return deliverSample(gst_app_sink_pull_sample(sink), data); }
-GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer data) { return deliverSample(gst_app_sink_pull_preroll(sink), data); }
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer data) {
+    return deliverSample(sink, gst_app_sink_pull_sample(sink), data);
+}
+GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer data) {
+    return deliverSample(sink, gst_app_sink_pull_preroll(sink), data);
+}
 
 void deleteShared(gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); }
 
 MediaTime fromNanoseconds(gint64 ns) { return MediaTime::make(ns, 1000000000); }
+
+constexpr guint kNativeVideo = 0x40;  // GST_PLAY_FLAG_NATIVE_VIDEO of playbin's flags
 
 }  // namespace
 
@@ -90,6 +128,7 @@ struct Player::TimeObserverToken {
 struct Player::Impl {
     Player* self;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::shared_ptr<gst::PictureScaler> scaler;
     gst::ElementHandle pipeline;
     std::shared_ptr<PlayerItem> item;
     float rate = 0;
@@ -146,10 +185,40 @@ struct Player::Impl {
         callbacks.new_sample = onNewSample;
         callbacks.new_preroll = onNewPreroll;
         gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::shared_ptr<Shared>(shared), deleteShared);
-        g_object_set(pipeline.get(), "video-sink", appsink, "audio-sink", gst::makeAudioSink(), nullptr);
+        // The pictures reach the sink already at the size their layer shows them.
+        scaler = gst::PictureScaler::make();
+        scaler->setSink(appsink);
+        g_object_set(pipeline.get(), "video-sink", scaler->bin(), "audio-sink", gst::makeAudioSink(), nullptr);
+        // The decoder's pictures go to the scaler as they are (playbin's "native-video"), so that
+        // its crop sees the video's own size and one pass does all the work.
+        guint flags = 0;
+        g_object_get(pipeline.get(), "flags", &flags, nullptr);
+        g_object_set(pipeline.get(), "flags", flags | kNativeVideo, nullptr);
         GstBus* bus = gst_element_get_bus(pipeline.get());
         gst_bus_set_sync_handler(bus, Impl::onBusMessage, new std::shared_ptr<Shared>(shared), deleteShared);
         gst_object_unref(bus);
+    }
+
+    // The pipeline scales to the layer with the largest bounds; any other layer fits its pictures itself.
+    void updateScaling() {
+        if (!scaler) return;
+        std::vector<std::shared_ptr<PlayerLayer>> layers;
+        {
+            std::lock_guard lock(shared->m);
+            for (auto& w : shared->layers)
+                if (auto l = w.lock()) layers.push_back(std::move(l));
+        }
+        PlayerLayer::VideoGravity gravity = PlayerLayer::VideoGravity::ResizeAspect;
+        int width = 0, height = 0;
+        for (auto& l : layers) {
+            auto [w, h] = l->bounds();
+            if (std::int64_t(w) * h > std::int64_t(width) * height) {
+                width = w;
+                height = h;
+                gravity = l->videoGravity();
+            }
+        }
+        scaler->setTarget(gravity, width, height);
     }
 
     void stopPipeline() {
@@ -497,16 +566,24 @@ void Player::removeCurrentItemObserver(const void* owner) { currentItemObservers
 void Player::setAudioSinkFactory(std::string factory) { gst::setAudioSinkFactory(std::move(factory)); }
 
 void Player::attachLayer(const std::shared_ptr<PlayerLayer>& layer) {
-    std::lock_guard lock(d->shared->m);
-    d->shared->layers.push_back(layer);
+    {
+        std::lock_guard lock(d->shared->m);
+        d->shared->layers.push_back(layer);
+    }
+    d->updateScaling();
 }
 
 void Player::detachLayer(const PlayerLayer* layer) {
-    std::lock_guard lock(d->shared->m);
-    std::erase_if(d->shared->layers, [layer](const auto& w) {
-        auto l = w.lock();
-        return !l || l.get() == layer;
-    });
+    {
+        std::lock_guard lock(d->shared->m);
+        std::erase_if(d->shared->layers, [layer](const auto& w) {
+            auto l = w.lock();
+            return !l || l.get() == layer;
+        });
+    }
+    d->updateScaling();
 }
+
+void Player::layerChanged() { d->updateScaling(); }
 
 }  // namespace kit

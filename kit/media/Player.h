@@ -13,7 +13,8 @@ namespace kit {
 class PlayerLayer;
 
 // Plays one item at a time (the phone's AVPlayer) through a GStreamer playbin whose pictures go
-// to the player's layers and whose sound goes to the audio sink. Everything here is called and
+// to the player's layers, cropped, scaled and converted in the pipeline to what the largest
+// layer shows, and whose sound goes to the audio sink. Everything here is called and
 // calls back on the main thread; GStreamer's messages are brought there with dispatchMain.
 // Only the pictures leave from GStreamer's threads, straight to the layers' frame sinks.
 class Player : public std::enable_shared_from_this<Player> {
@@ -72,6 +73,7 @@ private:
     Player();
     void attachLayer(const std::shared_ptr<PlayerLayer>& layer);
     void detachLayer(const PlayerLayer* layer);
+    void layerChanged();  // a layer's gravity or bounds
     friend class PlayerLayer;
 
     std::unique_ptr<Impl> d;

@@ -87,13 +87,16 @@ std::shared_ptr<Player> PlayerLayer::player() const {
 
 void PlayerLayer::setVideoGravity(VideoGravity value) {
     std::shared_ptr<const VideoFrame> frame;
+    std::shared_ptr<Player> p;
     {
         std::lock_guard lock(m);
         if (gravity == value) return;
         gravity = value;
         ++settings;
         frame = lastFrame;
+        p = layerPlayer;
     }
+    if (p) p->layerChanged();
     if (frame) present(frame);
 }
 
@@ -104,6 +107,7 @@ PlayerLayer::VideoGravity PlayerLayer::videoGravity() const {
 
 void PlayerLayer::setBounds(int width, int height) {
     std::shared_ptr<const VideoFrame> frame;
+    std::shared_ptr<Player> p;
     {
         std::lock_guard lock(m);
         width = std::max(width, 0);
@@ -113,8 +117,15 @@ void PlayerLayer::setBounds(int width, int height) {
         boundsHeight = height;
         ++settings;
         frame = lastFrame;
+        p = layerPlayer;
     }
+    if (p) p->layerChanged();
     if (frame) present(frame);
+}
+
+std::pair<int, int> PlayerLayer::bounds() const {
+    std::lock_guard lock(m);
+    return {boundsWidth, boundsHeight};
 }
 
 void PlayerLayer::setFrameSink(std::shared_ptr<VideoFrameSink> value) {
@@ -125,6 +136,11 @@ void PlayerLayer::setFrameSink(std::shared_ptr<VideoFrameSink> value) {
         frame = lastFrame;
     }
     if (frame) present(frame);
+}
+
+std::uint64_t PlayerLayer::picturesFitted() const {
+    std::lock_guard lock(m);
+    return fittedHere;
 }
 
 bool PlayerLayer::isReadyForDisplay() const {
@@ -160,6 +176,7 @@ void PlayerLayer::present(std::shared_ptr<const VideoFrame> frame) {
     std::shared_ptr<VideoFrameSink> target;
     {
         std::lock_guard lock(m);
+        if (picture != frame) ++fittedHere;
         // A newer picture, a clear or new settings overtook this one.
         if (lastFrame != frame || settings != version) return;
         shownFrame = picture;

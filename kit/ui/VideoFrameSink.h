@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ui/Geometry.h"
+
 namespace kit {
 
 // One decoded picture: 32 bits per pixel in cairo's ARGB32 layout (B, G, R, A bytes in memory on
@@ -12,6 +14,8 @@ struct VideoFrame {
     int height = 0;
     int stride = 0;
     std::vector<std::uint8_t> pixels;
+    // Pictures the player left out (late) between the frame before and this one.
+    std::uint32_t droppedBefore = 0;
 };
 
 // Where a player's pictures go: the video view of the screen model implements it and the
@@ -22,6 +26,9 @@ public:
     virtual ~VideoFrameSink() = default;
     virtual void presentFrame(std::shared_ptr<const VideoFrame> frame) = 0;
     virtual void clearFrames() {}
+    // The size in points the sink shows pictures at, for players that can deliver them at that
+    // size (empty: the picture's own size). Called from the players' threads.
+    virtual Size displaySize() const { return {}; }
 };
 
 }  // namespace kit

@@ -2,24 +2,43 @@
 
 #include <cairo.h>
 
+#include <chrono>
+
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Window.h"
 
 namespace kit {
+
+namespace {
+std::atomic<std::uint64_t> allPresented{0}, allDropped{0};
+std::atomic<std::int64_t> firstPresented{0};
+}  // namespace
+
+VideoStatistics VideoStatistics::current() { return {allPresented.load(), allDropped.load(), firstPresented.load()}; }
 
 VideoView::VideoView(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::blackColor());
     setContentMode(ViewContentMode::ScaleAspectFit);
+    shownWidth = bounds().width();
+    shownHeight = bounds().height();
 }
 
 VideoView::~VideoView() = default;
 
 void VideoView::presentFrame(std::shared_ptr<const VideoFrame> frame) {
+    std::uint64_t lost = frame ? frame->droppedBefore : 0;
     {
         std::lock_guard lock(m);
+        if (!newestDrawn) ++lost;  // replaced before the presenter drew it
         newest = std::move(frame);
+        newestDrawn = false;
+    }
+    if (lost) {
+        dropped += lost;
+        allDropped += lost;
     }
     ++frames;
     scheduleRedraw();
@@ -29,13 +48,36 @@ void VideoView::clearFrames() {
     {
         std::lock_guard lock(m);
         newest.reset();
+        newestDrawn = true;
     }
     scheduleRedraw();
 }
 
+Size VideoView::displaySize() const { return {shownWidth.load(), shownHeight.load()}; }
+
 std::shared_ptr<const VideoFrame> VideoView::currentFrame() const {
     std::lock_guard lock(m);
     return newest;
+}
+
+void VideoView::frameDrawn(const std::shared_ptr<const VideoFrame>& frame) {
+    {
+        std::lock_guard lock(m);
+        if (newestDrawn || frame != newest) return;
+        newestDrawn = true;
+    }
+    ++presented;
+    ++allPresented;
+    std::int64_t none = 0;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    firstPresented.compare_exchange_strong(none, now);
+}
+
+void VideoView::boundsSizeChanged(Size oldSize) {
+    View::boundsSizeChanged(oldSize);
+    shownWidth = bounds().width();
+    shownHeight = bounds().height();
 }
 
 void VideoView::scheduleRedraw() {
@@ -45,7 +87,7 @@ void VideoView::scheduleRedraw() {
     dispatchMain([token = lifeToken(), pending = redrawPending, this] {
         pending->store(false);
         if (token.expired()) return;
-        setNeedsDisplay();
+        if (Window* w = window()) w->videoChanged();
     });
 }
 

@@ -101,6 +101,13 @@ void Window::markNeedsRedraw() {
     }
 }
 
+void Window::videoChanged() {
+    if (videoRedrawHandler)
+        videoRedrawHandler();
+    else
+        markNeedsRedraw();
+}
+
 void Window::scheduleLayout() {
     if (layoutPosted) return;
     layoutPosted = true;

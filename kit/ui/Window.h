@@ -47,6 +47,11 @@ public:
     void didRedraw() { dirty = false; }
     void markNeedsRedraw();
     void setRedrawHandler(std::function<void()> handler) { redrawHandler = std::move(handler); }
+    // A video view of the window has a new frame. With a video redraw handler (the presenter
+    // draws the video apart from the rest) only that handler hears of it; otherwise it is a
+    // change like any other.
+    void videoChanged();
+    void setVideoRedrawHandler(std::function<void()> handler) { videoRedrawHandler = std::move(handler); }
 
     // Layout passes run on the main loop after changes; the driver and the presenter may force one.
     void scheduleLayout();
@@ -89,6 +94,7 @@ private:
     bool redrawPosted = false;
     bool layoutPosted = false;
     std::function<void()> redrawHandler;
+    std::function<void()> videoRedrawHandler;
     WeakRef<View> tracking;  // control that took the last touch down
 };
 

@@ -9,6 +9,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Presenter.h"
+#include "kit/gtk/RendererChoice.h"
 #include "kit/media/MoviePlayerController.h"
 #include "kit/media/NowPlaying.h"
 #include "kit/ui/AlertView.h"
@@ -416,6 +417,57 @@ TEST_F(Presenting, TheMoviePlayerCoversTheWindowWithItsPictureAndControls) {
     settle();
     image = screenshot();
     EXPECT_GT(luminance(pixel(*image, bar)), 0.8) << "the navigation bar again";
+}
+
+// A new frame draws its video again and nothing else of the window; a change of the model
+// draws the window again, the video in it.
+TEST_F(Presenting, ANewFrameDrawsOnlyItsVideo) {
+    auto swatches = std::make_shared<Swatches>();
+    env->showRoot(swatches);
+    kit::Application::sharedApplication().setStatusBarHidden(true);
+    auto solid = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        auto frame = std::make_shared<kit::VideoFrame>();
+        frame->width = frame->height = 40;
+        frame->stride = 160;
+        for (int i = 0; i < 40 * 40; ++i) frame->pixels.insert(frame->pixels.end(), {b, g, r, 0xff});
+        return frame;
+    };
+    auto& video = *swatches->video;
+    video.presentFrame(solid(0xff, 0, 0xff));
+    showAndSettle();
+    const auto paints = presenter->windowPaints();
+    const auto presented = video.framesPresented();
+    for (int i = 0; i < 6; ++i) {
+        video.presentFrame(i % 2 ? solid(0, 0xff, 0) : solid(0, 0, 0xff));
+        ASSERT_TRUE(waitFor([&] { return video.framesPresented() > presented + i; })) << "frame " << i;
+    }
+    EXPECT_EQ(presenter->windowPaints(), paints);
+    auto image = screenshot();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(colorNear(pixel(*image, {160, 230}), 0, 1, 0, 0.06)) << "the newest frame";
+    EXPECT_TRUE(colorNear(pixel(*image, {50, 130}), 1, 0, 0, 0.06)) << "the red square, as it was";
+    EXPECT_TRUE(colorNear(pixel(*image, {105, 230}), 0, 0, 0, 0.06)) << "the video's bar";
+
+    swatches->view()->subviews()[0]->setBackgroundColor(kit::Color::yellowColor());
+    settle();
+    EXPECT_GT(presenter->windowPaints(), paints);
+    image = screenshot();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(colorNear(pixel(*image, {50, 130}), 1, 1, 0, 0.06)) << "the square, now yellow";
+    EXPECT_TRUE(colorNear(pixel(*image, {160, 230}), 0, 1, 0, 0.06)) << "the video, still there";
+}
+
+TEST(PresenterRenderer, SoftwareOpenGLDrawsWithCairo) {
+    struct Case {
+        const char* gl;
+        const char* renderer;
+    };
+    for (const auto& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", "cairo"}, Case{"softpipe", "cairo"},
+                          Case{"Software Rasterizer", "cairo"}, Case{"", "cairo"},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "gl"},
+                          Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", "gl"},
+                          Case{"NVIDIA GeForce GTX 1080/PCIe/SSE2", "gl"}})
+        EXPECT_EQ(kit::gtk::rendererForOpenGL(c.gl), c.renderer) << c.gl;
 }
 
 TEST_F(Presenting, HidingTheWindowMovesTheAppToTheBackgroundAndShowingItBringsItBack) {

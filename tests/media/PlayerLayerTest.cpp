@@ -2,6 +2,7 @@
 
 #include "kit/media/Player.h"
 #include "kit/media/PlayerItem.h"
+#include "kit/media/PictureScaler.h"
 #include "kit/media/PlayerLayer.h"
 #include "tests/media/MediaTestSupport.h"
 
@@ -20,11 +21,36 @@ Colour colourAt(const kit::VideoFrame& f, int x, int y) {
     if (b > 180 && r < 80 && g < 80) return Colour::Blue;
     return Colour::Other;
 }
+
+// How the layer fits the 160 × 90 picture of red, green and blue bands of 30 rows, top to bottom.
+struct FitCase {
+    const char* name;
+    PlayerLayer::VideoGravity gravity;
+    int width, height;
+    std::vector<std::tuple<int, int, Colour>> points;
+};
+const std::vector<FitCase>& fitCases() {
+    static const std::vector<FitCase> cases = {
+        // Twice as wide as the picture: fitted whole with black bars left and right.
+        {"aspect", PlayerLayer::VideoGravity::ResizeAspect, 320, 90,
+         {{20, 45, Colour::Black}, {300, 45, Colour::Black}, {160, 10, Colour::Red}, {160, 80, Colour::Blue}}},
+        // Filled: scaled by two and cut at the top and bottom, so the middle rows are green.
+        {"aspect fill", PlayerLayer::VideoGravity::ResizeAspectFill, 320, 90,
+         {{20, 20, Colour::Green}, {300, 70, Colour::Green}, {160, 2, Colour::Red}, {160, 88, Colour::Blue}}},
+        // Stretched: every band keeps its rows.
+        {"fill", PlayerLayer::VideoGravity::Resize, 320, 90,
+         {{20, 10, Colour::Red}, {300, 45, Colour::Green}, {160, 80, Colour::Blue}}},
+        // Taller than the picture: bars above and below.
+        {"aspect, tall", PlayerLayer::VideoGravity::ResizeAspect, 160, 180,
+         {{80, 20, Colour::Black}, {80, 160, Colour::Black}, {80, 50, Colour::Red}, {80, 130, Colour::Blue}}},
+    };
+    return cases;
+}
+
 }  // namespace
 
 class PlayerLayerFrames : public MediaTest {};
 
-// The 160 × 90 test picture has red, green and blue bands of 30 rows, top to bottom.
 TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
     auto item = PlayerItem::playerItemWithURL(fileURL(media("bands.mp4", "mp4", {2.0})));
     auto player = kit::Player::playerWithPlayerItem(item);
@@ -43,27 +69,7 @@ TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
     EXPECT_EQ(colourAt(*native, 80, 80), Colour::Blue);
     EXPECT_TRUE(layer->isReadyForDisplay());
 
-    struct Case {
-        const char* name;
-        PlayerLayer::VideoGravity gravity;
-        int width, height;
-        std::vector<std::tuple<int, int, Colour>> points;
-    };
-    const std::vector<Case> cases = {
-        // Twice as wide as the picture: fitted whole with black bars left and right.
-        {"aspect", PlayerLayer::VideoGravity::ResizeAspect, 320, 90,
-         {{20, 45, Colour::Black}, {300, 45, Colour::Black}, {160, 10, Colour::Red}, {160, 80, Colour::Blue}}},
-        // Filled: scaled by two and cut at the top and bottom, so the middle rows are green.
-        {"aspect fill", PlayerLayer::VideoGravity::ResizeAspectFill, 320, 90,
-         {{20, 20, Colour::Green}, {300, 70, Colour::Green}, {160, 2, Colour::Red}, {160, 88, Colour::Blue}}},
-        // Stretched: every band keeps its rows.
-        {"fill", PlayerLayer::VideoGravity::Resize, 320, 90,
-         {{20, 10, Colour::Red}, {300, 45, Colour::Green}, {160, 80, Colour::Blue}}},
-        // Taller than the picture: bars above and below.
-        {"aspect, tall", PlayerLayer::VideoGravity::ResizeAspect, 160, 180,
-         {{80, 20, Colour::Black}, {80, 160, Colour::Black}, {80, 50, Colour::Red}, {80, 130, Colour::Blue}}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fitCases()) {
         SCOPED_TRACE(c.name);
         layer->setVideoGravity(c.gravity);
         layer->setBounds(c.width, c.height);
@@ -87,6 +93,63 @@ TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
     layer->setPlayer(nullptr);
     EXPECT_EQ(sink->clears(), clears + 1);
     EXPECT_FALSE(layer->isReadyForDisplay());
+}
+
+// While the item plays, the pipeline itself makes each picture at the layer's size and fit;
+// the layer fits none.
+TEST_F(PlayerLayerFrames, ThePipelineMakesThePicturesAtTheLayersSize) {
+    auto item = PlayerItem::playerItemWithURL(fileURL(media("bands.mp4", "mp4", {20.0})));
+    auto player = kit::Player::playerWithPlayerItem(item);
+    auto layer = PlayerLayer::playerLayerWithPlayer(player);
+    auto sink = std::make_shared<qvtest::FrameCollector>();
+    layer->setFrameSink(sink);
+    ASSERT_TRUE(waitFor([&] { return sink->newest() != nullptr; }));
+    player->play();
+    for (const auto& c : fitCases()) {
+        SCOPED_TRACE(c.name);
+        layer->setVideoGravity(c.gravity);
+        layer->setBounds(c.width, c.height);
+        // Pictures made before the change may still be on their way; after them, eight in a row
+        // come at the new size from the pipeline.
+        auto fitted = layer->picturesFitted();
+        int mark = sink->count();
+        EXPECT_TRUE(waitFor([&] {
+            if (sink->count() < mark + 8) return false;
+            if (layer->picturesFitted() == fitted) return true;
+            fitted = layer->picturesFitted();
+            mark = sink->count();
+            return false;
+        })) << "the layer kept fitting the pictures itself";
+        auto f = sink->newest();
+        EXPECT_EQ(f->width, c.width);
+        EXPECT_EQ(f->height, c.height);
+        for (auto [x, y, colour] : c.points) EXPECT_EQ(colourAt(*f, x, y), colour) << x << "," << y;
+    }
+}
+
+TEST(PictureScaler, FillCropKeepsTheLargestCentredPartOfTheTargetsShape) {
+    using Crop = kit::gst::PictureScaler::Crop;
+    struct Case {
+        const char* name;
+        int width, height, parN, parD, targetWidth, targetHeight;
+        Crop crop;
+    };
+    const Case cases[] = {
+        {"same shape", 1920, 1080, 1, 1, 640, 360, {}},
+        {"wider picture: the sides go", 1920, 1080, 1, 1, 1024, 768, {240, 0, 240, 0}},
+        {"taller picture: top and bottom go", 160, 90, 1, 1, 320, 90, {0, 22, 0, 22}},
+        {"wide pixels count as wide", 720, 576, 64, 45, 1024, 576, {}},
+        {"wide pixels, square target", 720, 576, 64, 45, 500, 500, {156, 0, 156, 0}},
+        {"no target", 1920, 1080, 1, 1, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Crop crop = kit::gst::PictureScaler::fillCrop(c.width, c.height, c.parN, c.parD, c.targetWidth, c.targetHeight);
+        EXPECT_EQ(crop.left, c.crop.left);
+        EXPECT_EQ(crop.top, c.crop.top);
+        EXPECT_EQ(crop.right, c.crop.right);
+        EXPECT_EQ(crop.bottom, c.crop.bottom);
+    }
 }
 
 TEST_F(PlayerLayerFrames, AudioOnlyItemsShowNothing) {

@@ -12,6 +12,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Slider.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Image.h"
@@ -20,6 +21,7 @@
 #include "kit/ui/VideoView.h"
 #include "kit/ui/Window.h"
 #include "tests/player/PlayerHarness.h"
+#include "tests/support/MediaFiles.h"
 #include "tests/support/TempDir.h"
 
 using playertest::PlayerHarness;
@@ -149,6 +151,42 @@ TEST(PlayerHUD, CropTogglesTheEngineCropAndTheButton) {
         EXPECT_EQ(p.isFullscreen, 0);
         EXPECT_EQ(p._mediaPlayer->videoCropGeometry(), "");
     }
+}
+
+// "Change Display Size" changes the picture itself: the frames the movie view shows lose the
+// outer stripes of a 16:9 picture cropped to the tablet's 4:3, and get them back.
+TEST(PlayerHUD, CropChangesThePictureOnTheScreen) {
+    PlayerHarness h("tablet");
+    const std::string clip = h.documents() + "/stripes.mkv";
+    qvtest::StripesSpec spec;
+    spec.seconds = 60;
+    qvtest::makeStripes(clip, spec);
+    auto& p = h.open([&](QuorivistaMovieViewController& s) {
+        s.setUrl(kit::URL::fileURL(clip));
+        s.setFilePath(clip);
+    });
+    ASSERT_TRUE(h.waitUntilPlaying());
+    // The newest frame has that size and shows those stripes at its left and right edges.
+    auto shows = [&](int width, int height, int left, int right) {
+        return h.driver().runUntil([&] {
+            auto f = p.movieView->currentFrame();
+            return f && f->width == width && f->height == height &&
+                   qvtest::stripeAt(*f, width / 16, height / 2) == left &&
+                   qvtest::stripeAt(*f, width - 1 - width / 16, height / 2) == right;
+        }, 20);
+    };
+    // The whole picture at the width of the view, 768 x 432 of the 1280 x 720 stream.
+    EXPECT_TRUE(shows(768, 432, 0, 7));
+    h.driver().tapBarItem("fullscreen.png");
+    EXPECT_EQ(p._mediaPlayer->videoCropGeometry(), "4:3");
+    EXPECT_TRUE(shows(768, 576, 1, 6));
+    h.driver().tapBarItem("normalscreen.png");
+    EXPECT_TRUE(shows(768, 432, 0, 7));
+    // The gesture does the same.
+    kit::Point mid{p.movieView->bounds().midX(), p.movieView->bounds().midY()};
+    h.driver().sendGesture(*p.movieView, kit::GestureEvent::tap(mid, 2, 1));
+    EXPECT_EQ(p.isFullscreen, 1);
+    EXPECT_TRUE(shows(768, 576, 1, 6));
 }
 
 // Scrubbing: holding the slider shows the scrub panel; moving it moves the engine's position; a

@@ -72,4 +72,39 @@ void makeHLS(const std::string& folder, const MediaSpec& spec) {
               quoted(folder + "/index.m3u8"));
 }
 
+void makeStripes(const std::string& path, const StripesSpec& spec) {
+    static const char* const colours[] = {"red", "lime", "blue", "white", "yellow", "magenta", "cyan", "black"};
+    std::ostringstream graph;
+    for (int i = 0; i < 8; ++i)
+        graph << "color=c=" << colours[i] << ":s=" << spec.width / 8 << "x" << spec.height << ":r=" << spec.rate
+              << ":d=" << spec.seconds << "[s" << i << "];";
+    for (int i = 0; i < 8; ++i) graph << "[s" << i << "]";
+    graph << "hstack=8,format=yuv420p";
+    if (!spec.sampleAspect.empty()) graph << ",setsar=" << spec.sampleAspect;
+    std::string codec = spec.codec == "mpeg2" ? " -c:v mpeg2video -q:v 4 -f vob"
+                                              : " -c:v libx264 -preset ultrafast -g 25 -f matroska";
+    // MPEG-2 stores the display aspect, which ffmpeg takes from this rather than from the pixels.
+    if (const auto colon = spec.sampleAspect.find(':'); colon != std::string::npos)
+        codec += " -aspect " + std::to_string(spec.width * std::stoi(spec.sampleAspect.substr(0, colon))) + ":" +
+                 std::to_string(spec.height * std::stoi(spec.sampleAspect.substr(colon + 1)));
+    runFFmpeg(" -f lavfi -i \"" + graph.str() + "\"" + codec + " " + quoted(path));
+}
+
+int stripeAt(const kit::VideoFrame& frame, int x, int y) {
+    if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return -1;
+    const std::uint8_t* p = frame.pixels.data() + std::size_t(y) * frame.stride + std::size_t(x) * 4;
+    const bool r = p[2] > 160, g = p[1] > 160, b = p[0] > 160;
+    const bool r0 = p[2] < 90, g0 = p[1] < 90, b0 = p[0] < 90;
+    struct Rgb {
+        bool r, g, b;
+    };
+    static const Rgb stripes[] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true},
+                                  {true, true, false},  {true, false, true},  {false, true, true},  {false, false, false}};
+    for (int i = 0; i < 8; ++i) {
+        const Rgb& c = stripes[i];
+        if ((c.r ? r : r0) && (c.g ? g : g0) && (c.b ? b : b0)) return i;
+    }
+    return -1;
+}
+
 }  // namespace qvtest
