@@ -94,16 +94,8 @@ std::string Time::stringValue() const {
     return buf;
 }
 
-namespace {
-// The player's options with those of its video output, which shows the pictures in the drawable.
-std::vector<std::string> withVideoOutput(std::vector<std::string> options, const VideoOutput& output) {
-    for (auto& o : output.instanceOptions()) options.push_back(std::move(o));
-    return options;
-}
-}  // namespace
-
 MediaPlayer::MediaPlayer(const std::vector<std::string>& options)
-    : output(std::make_unique<VideoOutput>()), instance(Engine::createInstance(withVideoOutput(options, *output))),
+    : instance(Engine::createInstance(options)), output(std::make_unique<VideoOutput>()),
       link(std::make_shared<Link>()) {
     kit::RunLoop::main();
     Engine::shared();
@@ -113,6 +105,7 @@ MediaPlayer::MediaPlayer(const std::vector<std::string>& options)
     link->self = this;
     configuredAudioOutput = Engine::playerAudioOutput(player.get());
     Engine::watchLog(instance.get(), link.get());
+    output->attach(player.get());
     for (const auto& o : options)
         if (o.rfind("--rate=", 0) == 0) output->setRate(std::strtof(o.c_str() + 7, nullptr));
     attachEvents();

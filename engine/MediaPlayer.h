@@ -167,8 +167,8 @@ private:
     void detachEvents();
 
     MediaPlayerDelegate* delegate = nullptr;
-    std::unique_ptr<VideoOutput> output;  // before the instance, which is made with its options
     InstanceHandle instance;
+    std::unique_ptr<VideoOutput> output;
     PlayerHandle player;
     std::shared_ptr<Link> link;
     std::shared_ptr<Media> current;

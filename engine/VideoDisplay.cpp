@@ -1,8 +1,10 @@
 // The engine's video display: a libvlc "vout display" module of the program's own, registered as
-// one of libvlc's static modules. libvlc's memory callbacks fix the picture size when the output
-// opens and apply neither crop nor forced aspect; a display may ask for new pictures at any
-// time, so here libvlc's converter scales each picture straight to the size it is shown at and
-// follows the view, the crop, the aspect ratio and the sample aspect the decoder reports.
+// one of libvlc's static modules. libvlc's memory output (the video callbacks) fixes the picture
+// size when it opens and applies neither crop nor forced aspect; a display may ask for new
+// pictures at any time, so here libvlc's converter scales each picture straight to the size it is
+// shown at and follows the view, the crop, the aspect ratio and the sample aspect the decoder
+// reports. It stands in for the memory output ("vmem", ranked above it) for the players whose
+// callback data names one of our outputs, and leaves any other to the memory output itself.
 #undef __PLUGIN__  // a module built into the program, not a plugin file
 #define MODULE_NAME quorivista
 #define MODULE_STRING "quorivista"
@@ -163,10 +165,8 @@ int lockPicture(picture_t* picture) {
         frame = std::make_shared<kit::VideoFrame>();
         if (state.frames.size() < kMaxPictures * 2) state.frames.push_back(frame);
     }
-    frame->width = static_cast<int>(picture->format.i_width);
-    frame->height = static_cast<int>(picture->format.i_height);
-    frame->stride = picture->p[0].i_pitch;
-    frame->pixels.resize(static_cast<std::size_t>(picture->p[0].i_pitch) * picture->p[0].i_lines);
+    frame->resize(static_cast<int>(picture->format.i_width), static_cast<int>(picture->format.i_height),
+                  picture->p[0].i_pitch);
     picture->p[0].p_pixels = frame->pixels.data();
     state.inPictures[picture->p_sys] = std::move(frame);
     return VLC_SUCCESS;
@@ -295,7 +295,7 @@ int openDisplay(vlc_object_t* object) {
     // decoding in software.
     const vlc_chroma_description_t* chroma = vlc_fourcc_GetChromaDescription(vd->source.i_chroma);
     if (!chroma || chroma->plane_count == 0 || chroma->pixel_size == 0) return VLC_EGENERIC;
-    auto state = display::findOutput(var_InheritInteger(vd, display::kOutputOption));
+    auto state = display::findOutput(reinterpret_cast<std::intptr_t>(var_InheritAddress(vd, "vmem-data")));
     if (!state) return VLC_EGENERIC;
     auto* sys = new vout_display_sys_t;
     sys->state = std::move(state);
@@ -342,10 +342,9 @@ vlc_module_begin()
     set_description("Video view of the program's window")
     set_category(CAT_VIDEO)
     set_subcategory(SUBCAT_VIDEO_VOUT)
-    set_capability("vout display", 0)
-    add_integer(engine::display::kOutputOption, 0, nullptr, nullptr, true)
+    set_capability("vout display", 1)
     set_callbacks(openDisplay, closeDisplay)
-    add_shortcut("quorivista")
+    add_shortcut("quorivista", "vmem")
 vlc_module_end()
 
 // libvlccore looks for this table when it starts and loads the modules it lists.

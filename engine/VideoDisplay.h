@@ -32,11 +32,8 @@ struct VideoOutput::State {
 
 namespace display {
 
-// The display's name for the engine's "--vout" option, and its option that names the output.
-inline constexpr const char* kModuleName = "quorivista";
-inline constexpr const char* kOutputOption = "quorivista-output";
-
-// Outputs by number, for the displays libvlc opens (they find theirs through the option).
+// Outputs by number, for the displays libvlc opens: a player's video callbacks carry its
+// output's number as their data.
 std::int64_t registerOutput(const std::shared_ptr<VideoOutput::State>& state);
 void unregisterOutput(std::int64_t id);
 

@@ -8,9 +8,18 @@ VideoOutput::VideoOutput() : state(std::make_shared<State>()) { state->id = disp
 
 VideoOutput::~VideoOutput() { display::unregisterOutput(state->id); }
 
-std::vector<std::string> VideoOutput::instanceOptions() const {
-    return {std::string("--vout=") + display::kModuleName,
-            std::string("--") + display::kOutputOption + "=" + std::to_string(state->id)};
+namespace {
+// The memory output's callbacks, which the engine's display never calls: it converts into frames
+// of its own. They make libvlc choose the memory output (which the display stands in for), with
+// no window and no hardware decoding.
+void* noPicture(void*, void** planes) {
+    planes[0] = nullptr;
+    return nullptr;
+}
+}  // namespace
+
+void VideoOutput::attach(libvlc_media_player_t* player) {
+    libvlc_video_set_callbacks(player, noPicture, nullptr, nullptr, reinterpret_cast<void*>(state->id));
 }
 
 void VideoOutput::setSink(std::weak_ptr<kit::VideoFrameSink> s) {

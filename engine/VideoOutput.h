@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <vlc/vlc.h>
+
 #include "kit/ui/VideoFrameSink.h"
 
 namespace engine {
@@ -23,8 +25,9 @@ public:
     VideoOutput(const VideoOutput&) = delete;
     VideoOutput& operator=(const VideoOutput&) = delete;
 
-    // The start-up options of the engine instance whose players show their pictures here.
-    std::vector<std::string> instanceOptions() const;
+    // Makes the player show its pictures here (through its video callbacks, which name this
+    // output to the engine's display); the output must outlive the player's video.
+    void attach(libvlc_media_player_t* player);
 
     // Where frames go; nothing (frames are dropped) when the sink is gone or none is set.
     void setSink(std::weak_ptr<kit::VideoFrameSink> sink);

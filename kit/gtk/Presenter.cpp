@@ -84,7 +84,10 @@ struct Presenter::Impl {
     }
 };
 
-bool Presenter::displayAvailable() { return gtk_init_check(); }
+bool Presenter::displayAvailable() {
+    chooseRendererBeforeStart();
+    return gtk_init_check();
+}
 
 namespace {
 // The video counters for whoever measures the program (the playback benchmark): written to the

@@ -80,6 +80,39 @@ Renderer::~Renderer() {
         if (t.texture) g_object_unref(t.texture);
 }
 
+bool Renderer::drawsWithCairo() {
+    if (cairoRenderer < 0) {
+        GtkNative* native = gtk_widget_get_native(canvas);
+        GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+        if (!renderer) return false;
+        cairoRenderer = GSK_IS_CAIRO_RENDERER(renderer) ? 1 : 0;
+    }
+    return cairoRenderer == 1;
+}
+
+namespace {
+struct FrameSurface {
+    cairo_surface_t* surface = nullptr;
+    const std::uint8_t* pixels = nullptr;
+    ~FrameSurface() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+}  // namespace
+
+cairo_surface_t* Renderer::surfaceOf(const VideoFrame& frame) {
+    auto made = std::static_pointer_cast<FrameSurface>(frame.presentation);
+    if (!made || made->pixels != frame.pixels.data()) {
+        made = std::make_shared<FrameSurface>();
+        made->pixels = frame.pixels.data();
+        // Opaque: the alpha bytes are never read.
+        made->surface = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(made->pixels), CAIRO_FORMAT_RGB24,
+                                                            frame.width, frame.height, frame.stride);
+        frame.presentation = made;
+    }
+    return made->surface;
+}
+
 void Renderer::releaseSegments() {
     for (GskRenderNode* n : segments)
         if (n) gsk_render_node_unref(n);
@@ -278,15 +311,19 @@ void Renderer::renderVideo(GtkSnapshot* s, VideoView& v) {
         frame->pixels.size() < std::size_t(frame->stride) * std::size_t(frame->height))
         return;
     VideoTexture& t = textures[&v];
+    const bool withCairo = drawsWithCairo();
     if (t.owner.expired() || t.frame != frame) {
         if (t.texture) g_object_unref(t.texture);
-        // The texture reads the frame's pixels where they are and keeps the frame while it does.
-        auto* keep = new std::shared_ptr<const VideoFrame>(frame);
-        GBytes* bytes = g_bytes_new_with_free_func(frame->pixels.data(), std::size_t(frame->stride) * frame->height,
-                                                   releaseFrame, keep);
-        t.texture = gdk_memory_texture_new(frame->width, frame->height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes,
-                                           std::size_t(frame->stride));
-        g_bytes_unref(bytes);
+        t.texture = nullptr;
+        if (!withCairo) {
+            // The texture reads the frame's pixels where they are and keeps the frame while it does.
+            auto* keep = new std::shared_ptr<const VideoFrame>(frame);
+            GBytes* bytes = g_bytes_new_with_free_func(frame->pixels.data(), std::size_t(frame->stride) * frame->height,
+                                                       releaseFrame, keep);
+            t.texture = gdk_memory_texture_new(frame->width, frame->height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes,
+                                               std::size_t(frame->stride));
+            g_bytes_unref(bytes);
+        }
         t.frame = frame;
         t.owner = v.lifeToken();
     }
@@ -300,7 +337,17 @@ void Renderer::renderVideo(GtkSnapshot* s, VideoView& v) {
                  frame->height / scale);
     graphene_rect_t clip = toGraphene(b), place = toGraphene(r);
     gtk_snapshot_push_clip(s, &clip);
-    gtk_snapshot_append_texture(s, t.texture, &place);
+    if (!t.texture) {
+        cairo_t* cr = gtk_snapshot_append_cairo(s, &place);
+        cairo_translate(cr, r.x(), r.y());
+        cairo_scale(cr, r.width() / frame->width, r.height() / frame->height);
+        cairo_set_source_surface(cr, surfaceOf(*frame), 0, 0);
+        cairo_rectangle(cr, 0, 0, frame->width, frame->height);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    } else {
+        gtk_snapshot_append_texture(s, t.texture, &place);
+    }
     gtk_snapshot_pop(s);
     v.frameDrawn(frame);
 }

@@ -75,16 +75,23 @@ private:
     void renderSlot(GtkSnapshot* s, const VideoSlot& slot);
     void renderVideo(GtkSnapshot* s, VideoView& v);
 
+    // A video view's newest frame as GTK draws it: a texture for OpenGL; for cairo (which would
+    // convert every texture it draws) a cairo surface over the frame's own pixels, kept with the
+    // frame (`VideoFrame::presentation`), as cairo copies a surface that goes while a recording
+    // of it lives.
     struct VideoTexture {
         std::weak_ptr<void> owner;
         std::shared_ptr<const VideoFrame> frame;
         GdkTexture* texture = nullptr;
         bool used = false;
     };
+    bool drawsWithCairo();
+    static cairo_surface_t* surfaceOf(const VideoFrame& frame);
     GtkWidget* canvas;
     NativeChild native;
     Point origin;  // of the window's bounds, at the canvas's top left
     std::map<const VideoView*, VideoTexture> textures;
+    int cairoRenderer = -1;  // unknown until the canvas has a renderer
 
     // The window as last painted: its parts between the videos and where the videos go.
     WeakRef<Window> painted;

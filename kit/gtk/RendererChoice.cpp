@@ -6,12 +6,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "kit/foundation/Log.h"
 
 namespace kit::gtk {
 
 namespace {
+
+// Whether the machine has a graphics processor's render node.
+bool hasRenderNode() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
 
 // The renderer name of an OpenGL context GTK makes for the default display; empty without one.
 std::string openGLRenderer() {
@@ -42,6 +51,16 @@ std::string rendererForOpenGL(const std::string& glRenderer) {
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "software"})
         if (lower.find(software) != std::string::npos) return "cairo";
     return "gl";
+}
+
+void chooseRendererBeforeStart() {
+    if (const char* set = std::getenv("GSK_RENDERER"); set && *set) return;
+    if (hasRenderNode()) return;
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    const char* debug = std::getenv("GDK_DEBUG");
+    const std::string flags = debug && *debug ? std::string(debug) + ",gl-disable" : std::string("gl-disable");
+    g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
+    kit::log::info("presenter", "no graphics processor: the window draws with cairo, without OpenGL");
 }
 
 std::string chooseRenderer() {

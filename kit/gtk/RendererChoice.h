@@ -9,9 +9,14 @@ namespace kit::gtk {
 // software OpenGL rasterises the whole window on every frame. GSK_RENDERER in the environment
 // overrides the choice.
 //
-// Decides once from the OpenGL context GTK makes for the display, puts the answer into
-// GSK_RENDERER (which GTK reads when it makes a window's renderer) and returns it. Call after
-// GTK is initialised and before the first window is shown.
+// Before GTK starts: on a machine without a graphics processor's render node there is no
+// OpenGL but software's, so the window draws with cairo and GTK does not load OpenGL at all
+// (GDK_DEBUG "gl-disable"; GTK would otherwise load Mesa's llvmpipe and LLVM to pick its X
+// visual: tens of megabytes and a tenth of a second at every start).
+void chooseRendererBeforeStart();
+// After GTK started: the renderer chosen before, or what the OpenGL context GTK makes for the
+// display reports. Puts the answer into GSK_RENDERER (which GTK reads when it makes a window's
+// renderer) and returns it. Call before the first window is shown.
 std::string chooseRenderer();
 
 // The renderer for the OpenGL renderer name a context reports (empty when there is no OpenGL).

@@ -69,10 +69,7 @@ std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample, FramePool& 
     if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return nullptr;
     auto frame = pool.take();
     frame->droppedBefore = droppedBefore;
-    frame->width = GST_VIDEO_FRAME_WIDTH(&mapped);
-    frame->height = GST_VIDEO_FRAME_HEIGHT(&mapped);
-    frame->stride = frame->width * 4;
-    frame->pixels.resize(static_cast<std::size_t>(frame->stride) * frame->height);
+    frame->resize(GST_VIDEO_FRAME_WIDTH(&mapped), GST_VIDEO_FRAME_HEIGHT(&mapped), GST_VIDEO_FRAME_WIDTH(&mapped) * 4);
     const auto* src = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
     const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
     for (int y = 0; y < frame->height; ++y)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Geometry.h"
 
 namespace kit {
@@ -16,6 +17,39 @@ struct VideoFrame {
     std::vector<std::uint8_t> pixels;
     // Pictures the player left out (late) between the frame before and this one.
     std::uint32_t droppedBefore = 0;
+    // What the presenter made of these pixels to draw them (on the main thread), kept as long as
+    // the frame and these pixels. A player that reuses a frame for pixels of another size calls
+    // resize, which lets it go.
+    mutable std::shared_ptr<void> presentation;
+
+    VideoFrame() = default;
+    VideoFrame(const VideoFrame&) = delete;
+    VideoFrame& operator=(const VideoFrame&) = delete;
+    ~VideoFrame() { retirePresentation(); }
+
+    void resize(int w, int h, int rowBytes) {
+        if (w != width || h != height || rowBytes != stride) retirePresentation();
+        width = w;
+        height = h;
+        stride = rowBytes;
+        pixels.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(h));
+    }
+
+private:
+    // The presenter's work may still read the pixels on the main thread: it ends there, and the
+    // pixels with it.
+    void retirePresentation() {
+        if (!presentation) return;
+        if (RunLoop::isMainThread()) {
+            presentation.reset();
+            return;
+        }
+        auto retired = std::make_shared<std::pair<std::shared_ptr<void>, std::vector<std::uint8_t>>>(
+            std::move(presentation), std::move(pixels));
+        presentation.reset();
+        pixels = {};
+        dispatchMain([retired] {});
+    }
 };
 
 // Where a player's pictures go: the video view of the screen model implements it and the
