@@ -303,6 +303,7 @@ struct Screen {
 
 struct FrameCount {
     double shown = -1, dropped = -1;
+    double windowPaints = -1;  // our players: how often the window's views were painted, not only the video
 };
 
 // Our players: the kit's counters, written on SIGUSR1 to QUORIVISTA_VIDEO_STATISTICS.
@@ -317,6 +318,7 @@ FrameCount ourCount(pid_t pid, const std::string& file) {
     while (in >> key >> value) {
         if (key == "presented") c.shown = value;
         if (key == "dropped") c.dropped = value;
+        if (key == "window-paints") c.windowPaints = value;
     }
     return c;
 }
@@ -372,6 +374,7 @@ FrameCount mpvCount(const std::string& socketPath) {
 
 struct Measurement {
     double cpuPerSecond = NAN, xCpuPerSecond = NAN, shown = NAN, dropped = NAN, rss = NAN, firstPicture = NAN;
+    double windowPaints = NAN;
 };
 
 struct Player {
@@ -464,6 +467,7 @@ Measurement measure(const Player& player, const Clip& clip, const std::string& p
     m.rss = peakRss(p.pid);
     if (c0.shown >= 0 && c1.shown >= 0) m.shown = (c1.shown - c0.shown) * seconds / elapsed;
     if (c0.dropped >= 0 && c1.dropped >= 0) m.dropped = c1.dropped - c0.dropped;
+    if (c0.windowPaints >= 0 && c1.windowPaints >= 0) m.windowPaints = c1.windowPaints - c0.windowPaints;
     stop(p);
     return m;
 }
@@ -575,10 +579,13 @@ int main(int argc, char** argv) {
                 const Player& p = all[(k + r) % all.size()];
                 if (!p.applies(clip)) continue;
                 Measurement m = measure(p, clip, path, screen, seconds, work);
-                std::fprintf(stderr, "%-42s %-14s run %d: cpu %s/s, X %s/s, shown %s of %d, dropped %s, rss %s MiB, first %s s\n",
+                std::fprintf(stderr,
+                             "%-42s %-14s run %d: cpu %s/s, X %s/s, shown %s of %d, dropped %s, window painted %s times, "
+                             "rss %s MiB, first %s s\n",
                              clip.name.c_str(), p.name.c_str(), r + 1, fmt(m.cpuPerSecond).c_str(),
                              fmt(m.xCpuPerSecond).c_str(), fmt(m.shown, "%.0f").c_str(), int(clip.fps * seconds),
-                             fmt(m.dropped, "%.0f").c_str(), fmt(m.rss, "%.0f").c_str(), fmt(m.firstPicture).c_str());
+                             fmt(m.dropped, "%.0f").c_str(), fmt(m.windowPaints, "%.0f").c_str(), fmt(m.rss, "%.0f").c_str(),
+                             fmt(m.firstPicture).c_str());
                 row.runs[p.name].push_back(m);
             }
         }

@@ -34,6 +34,7 @@ struct Presenter::Impl {
     int lastScale = 0;
     bool shownState = true;  // as the application last heard of it
     GdkSurface* surface = nullptr;
+    guint statisticsSource = 0;
 
     void openFiles(GFile** files, int n) {
         auto& application = Application::sharedApplication();
@@ -92,14 +93,20 @@ bool Presenter::displayAvailable() {
 namespace {
 // The video counters for whoever measures the program (the playback benchmark): written to the
 // file QUORIVISTA_VIDEO_STATISTICS names, replaced whole, each time the process gets SIGUSR1.
+struct StatisticsFile {
+    std::string path;
+    const Presenter* presenter;
+};
 gboolean writeVideoStatistics(gpointer data) {
-    const std::string path = static_cast<const char*>(data);
+    auto* file = static_cast<StatisticsFile*>(data);
+    const std::string& path = file->path;
     const auto stats = VideoStatistics::current();
     const std::string temporary = path + ".part";
     if (FILE* f = std::fopen(temporary.c_str(), "w")) {
-        std::fprintf(f, "presented %llu\ndropped %llu\nfirst-presented-ns %lld\n",
+        std::fprintf(f, "presented %llu\ndropped %llu\nfirst-presented-ns %lld\nwindow-paints %llu\n",
                      static_cast<unsigned long long>(stats.presented), static_cast<unsigned long long>(stats.dropped),
-                     static_cast<long long>(stats.firstPresentedAt));
+                     static_cast<long long>(stats.firstPresentedAt),
+                     static_cast<unsigned long long>(file->presenter->windowPaints()));
         const bool written = std::fclose(f) == 0;
         if (written) std::rename(temporary.c_str(), path.c_str());
     }
@@ -136,6 +143,7 @@ EventSubtype subtypeFor(RemoteCommand c) {
 }  // namespace
 
 Presenter::~Presenter() {
+    if (d->statisticsSource) g_source_remove(d->statisticsSource);
     WebKitBackend::uninstall();
     if (d->window) {
         Application::sharedApplication().setOpenURLHandler({});
@@ -224,8 +232,9 @@ void Presenter::show() {
     }
     chooseRenderer();
     if (const char* path = std::getenv("QUORIVISTA_VIDEO_STATISTICS"); path && *path) {
-        static std::string statisticsFile = path;
-        g_unix_signal_add(SIGUSR1, writeVideoStatistics, statisticsFile.data());
+        d->statisticsSource = g_unix_signal_add_full(G_PRIORITY_DEFAULT, SIGUSR1, writeVideoStatistics,
+                                                     new StatisticsFile{path, this},
+                                                     +[](gpointer p) { delete static_cast<StatisticsFile*>(p); });
     }
     d->canvas = std::make_unique<Canvas>();
     d->window = gtk_application_window_new(d->app);

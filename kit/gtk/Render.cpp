@@ -76,6 +76,7 @@ void releaseFrame(gpointer data) { delete static_cast<std::shared_ptr<const Vide
 
 Renderer::~Renderer() {
     releaseSegments();
+    for (auto& [key, c] : contents) gsk_render_node_unref(c.node);
     for (auto& [view, t] : textures)
         if (t.texture) g_object_unref(t.texture);
 }
@@ -150,8 +151,29 @@ void Renderer::render(GtkSnapshot* s, Window* window, Size size, bool modelChang
 
 // The window's views painted once per part: the first pass paints what lies below the first
 // video (and finds the videos), each later pass what lies between one video and the next.
+template <class F>
+void Renderer::appendContent(GtkSnapshot* s, View& v, Part part, F&& draw) {
+    const Rect b = v.bounds();
+    if (b.isEmpty()) return;
+    ContentNode& c = contents[{&v, part}];
+    const auto tint = v.tintColor();
+    if (!c.node || c.owner.expired() || c.generation != v.drawGeneration() || c.bounds != b || c.tint != tint) {
+        if (c.node) gsk_render_node_unref(c.node);
+        GtkSnapshot* own = gtk_snapshot_new();
+        cairoNode(own, b, draw);
+        c.node = gtk_snapshot_free_to_node(own);
+        c.owner = v.lifeToken();
+        c.generation = v.drawGeneration();
+        c.bounds = b;
+        c.tint = tint;
+    }
+    c.used = true;
+    if (c.node) gtk_snapshot_append_node(s, c.node);
+}
+
 void Renderer::paintSegments(Window& window, Size size) {
     releaseSegments();
+    for (auto& [key, c] : contents) c.used = false;
     ++paints;
     painted = WeakRef<Window>(&window);
     paintedSize = size;
@@ -176,6 +198,14 @@ void Renderer::paintSegments(Window& window, Size size) {
         gtk_snapshot_restore(part);
         segments.push_back(gtk_snapshot_free_to_node(part));
         if (last) break;
+    }
+    for (auto it = contents.begin(); it != contents.end();) {
+        if (it->second.used) {
+            ++it;
+            continue;
+        }
+        if (it->second.node) gsk_render_node_unref(it->second.node);
+        it = contents.erase(it);
     }
 }
 
@@ -224,15 +254,17 @@ void Renderer::renderView(GtkSnapshot* s, View& v, const AffineTransform& toWind
             gtk_snapshot_restore(s);
         }
     } else {
-        if (hasChrome(v) && pass.paints()) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChrome(v, ctx); });
+        if (hasChrome(v) && pass.paints())
+            appendContent(s, v, Part::ChromeBelow, [&](GraphicsContext& ctx) { drawChrome(v, ctx); });
         if (dynamic_cast<VideoView*>(&v)) {
             // The video itself is drawn apart; what follows belongs to the next part.
             if (pass.record) slots.push_back(VideoSlot{WeakRef<View>(&v), pass.path});
             ++pass.videosMet;
         } else if (v.drawsContent() && pass.paints()) {
-            cairoNode(s, b, [&](GraphicsContext& ctx) { ctx.drawViewContent(v); });
+            appendContent(s, v, Part::Content, [&](GraphicsContext& ctx) { ctx.drawViewContent(v); });
         }
-        if (hasChromeAbove(v) && pass.paints()) cairoNode(s, b, [&](GraphicsContext& ctx) { drawChromeAbove(v, ctx); });
+        if (hasChromeAbove(v) && pass.paints())
+            appendContent(s, v, Part::ChromeAbove, [&](GraphicsContext& ctx) { drawChromeAbove(v, ctx); });
 
         for (auto& c : std::vector<std::shared_ptr<View>>(v.subviews())) {
             Rect cb = c->bounds();
@@ -338,11 +370,18 @@ void Renderer::renderVideo(GtkSnapshot* s, VideoView& v) {
     graphene_rect_t clip = toGraphene(b), place = toGraphene(r);
     gtk_snapshot_push_clip(s, &clip);
     if (!t.texture) {
-        cairo_t* cr = gtk_snapshot_append_cairo(s, &place);
+        // Only the part that holds the picture: its black bars are the view's own black.
+        const bool part = frame->pictureWidth > 0 && frame->pictureHeight > 0;
+        const Rect picture = part ? Rect(frame->pictureX, frame->pictureY, frame->pictureWidth, frame->pictureHeight)
+                                  : Rect(0, 0, frame->width, frame->height);
+        const double sx = r.width() / frame->width, sy = r.height() / frame->height;
+        graphene_rect_t shown = toGraphene(Rect(r.x() + picture.x() * sx, r.y() + picture.y() * sy,
+                                                picture.width() * sx, picture.height() * sy));
+        cairo_t* cr = gtk_snapshot_append_cairo(s, &shown);
         cairo_translate(cr, r.x(), r.y());
-        cairo_scale(cr, r.width() / frame->width, r.height() / frame->height);
+        cairo_scale(cr, sx, sy);
         cairo_set_source_surface(cr, surfaceOf(*frame), 0, 0);
-        cairo_rectangle(cr, 0, 0, frame->width, frame->height);
+        cairo_rectangle(cr, picture.x(), picture.y(), picture.width(), picture.height());
         cairo_fill(cr);
         cairo_destroy(cr);
     } else {

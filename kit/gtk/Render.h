@@ -4,8 +4,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "kit/ui/Color.h"
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Object.h"
 #include "kit/ui/VideoFrameSink.h"
@@ -69,6 +71,20 @@ private:
         std::vector<Step> path;
     };
 
+    // A view's own drawing (the presenter's chrome under it, its content, the chrome over it) as
+    // last recorded, used again while the view has not changed: a change of one view repaints
+    // only that view.
+    enum class Part { ChromeBelow, Content, ChromeAbove };
+    struct ContentNode {
+        std::weak_ptr<void> owner;
+        std::uint64_t generation = 0;
+        Rect bounds;
+        std::optional<Color> tint;  // inherited from the superviews
+        GskRenderNode* node = nullptr;
+        bool used = false;
+    };
+    template <class F>
+    void appendContent(GtkSnapshot* s, View& v, Part part, F&& draw);
     void releaseSegments();
     void paintSegments(Window& window, Size size);
     void renderView(GtkSnapshot* s, View& v, const AffineTransform& toWindow, Pass& pass);
@@ -99,6 +115,7 @@ private:
     Point paintedOrigin;
     bool paintedNative = false;  // native widgets draw themselves: never used again as painted
     std::vector<GskRenderNode*> segments;
+    std::map<std::pair<const View*, Part>, ContentNode> contents;
     std::vector<VideoSlot> slots;
     std::uint64_t paints = 0;
 };

@@ -104,6 +104,23 @@ PictureScaler::Crop PictureScaler::fillCrop(int width, int height, int parN, int
     return c;
 }
 
+PictureScaler::Area PictureScaler::pictureIn(int frameWidth, int frameHeight) {
+    std::lock_guard lock(m);
+    Area whole{0, 0, frameWidth, frameHeight};
+    if (gravity != PlayerLayer::VideoGravity::ResizeAspect || frameWidth != targetWidth || frameHeight != targetHeight ||
+        inWidth <= 0 || inHeight <= 0)
+        return whole;
+    const double shown = double(inWidth) * parN / parD / inHeight;
+    double w = frameWidth, h = frameHeight;
+    if (shown > w / h)
+        h = w / shown;
+    else
+        w = h * shown;
+    const int x = std::max(0, int(std::floor((frameWidth - w) / 2)) - 1);
+    const int y = std::max(0, int(std::floor((frameHeight - h) / 2)) - 1);
+    return {x, y, std::min(frameWidth - x, int(std::ceil(w)) + 2), std::min(frameHeight - y, int(std::ceil(h)) + 2)};
+}
+
 void PictureScaler::apply() {
     if (!crop) return;
     Crop wanted;

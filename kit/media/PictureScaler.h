@@ -36,6 +36,13 @@ public:
     };
     static Crop fillCrop(int width, int height, int parN, int parD, int targetWidth, int targetHeight);
 
+    // Where the picture lies in a frame of that size made now: inside the black bars of a fitted
+    // picture, with a pixel to spare on each side; the whole frame otherwise.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Area pictureIn(int frameWidth, int frameHeight);
+
 private:
     PictureScaler() = default;
     static GstPadProbeReturn onCaps(GstPad* pad, GstPadProbeInfo* info, gpointer data);

@@ -47,6 +47,7 @@ struct Shared {
     std::vector<std::weak_ptr<PlayerLayer>> layers;
     FramePool pool;
     std::atomic<std::uint64_t> sinkDropped{0};
+    std::shared_ptr<gst::PictureScaler> scaler;  // where the picture lies in the frames it makes
 
     void deliver(const std::shared_ptr<const VideoFrame>& frame) {
         std::vector<std::shared_ptr<PlayerLayer>> targets;
@@ -60,7 +61,8 @@ struct Shared {
     }
 };
 
-std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample, FramePool& pool, std::uint32_t droppedBefore) {
+std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample, FramePool& pool, std::uint32_t droppedBefore,
+                                                  gst::PictureScaler* scaler) {
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstVideoInfo info;
@@ -69,10 +71,22 @@ std::shared_ptr<const VideoFrame> frameFromSample(GstSample* sample, FramePool& 
     if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return nullptr;
     auto frame = pool.take();
     frame->droppedBefore = droppedBefore;
-    frame->resize(GST_VIDEO_FRAME_WIDTH(&mapped), GST_VIDEO_FRAME_HEIGHT(&mapped), GST_VIDEO_FRAME_WIDTH(&mapped) * 4);
+    const int width = GST_VIDEO_FRAME_WIDTH(&mapped), height = GST_VIDEO_FRAME_HEIGHT(&mapped);
+    const bool sameSize = frame->width == width && frame->height == height;
+    const auto area = scaler ? scaler->pictureIn(width, height) : gst::PictureScaler::Area{0, 0, width, height};
+    // A frame that held a picture in the same place has its black bars already: only the
+    // picture's rows are copied again.
+    const bool barsInPlace = sameSize && frame->pictureX == area.x && frame->pictureY == area.y &&
+                             frame->pictureWidth == area.width && frame->pictureHeight == area.height;
+    frame->resize(width, height, width * 4);
+    frame->pictureX = area.x;
+    frame->pictureY = area.y;
+    frame->pictureWidth = area.width;
+    frame->pictureHeight = area.height;
     const auto* src = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
     const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
-    for (int y = 0; y < frame->height; ++y)
+    const int firstRow = barsInPlace ? area.y : 0, lastRow = barsInPlace ? area.y + area.height : height;
+    for (int y = firstRow; y < lastRow; ++y)
         std::memcpy(frame->pixels.data() + static_cast<std::size_t>(y) * frame->stride,
                     src + static_cast<std::ptrdiff_t>(y) * srcStride, static_cast<std::size_t>(frame->stride));
     gst_video_frame_unmap(&mapped);
@@ -95,7 +109,8 @@ std::uint32_t droppedSinceLastTime(GstAppSink* sink, Shared& shared) {
 GstFlowReturn deliverSample(GstAppSink* sink, GstSample* sample, gpointer data) {
     if (!sample) return GST_FLOW_OK;
     auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
-    if (auto frame = frameFromSample(sample, shared->pool, droppedSinceLastTime(sink, *shared))) shared->deliver(frame);
+    if (auto frame = frameFromSample(sample, shared->pool, droppedSinceLastTime(sink, *shared), shared->scaler.get()))
+        shared->deliver(frame);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
@@ -185,6 +200,7 @@ struct Player::Impl {
         // The pictures reach the sink already at the size their layer shows them.
         scaler = gst::PictureScaler::make();
         scaler->setSink(appsink);
+        shared->scaler = scaler;
         g_object_set(pipeline.get(), "video-sink", scaler->bin(), "audio-sink", gst::makeAudioSink(), nullptr);
         // The decoder's pictures go to the scaler as they are (playbin's "native-video"), so that
         // its crop sees the video's own size and one pass does all the work.

@@ -19,11 +19,13 @@ void Slider::setMinimumValue(float v) {
     minimum = v;
     if (maximum < minimum) maximum = minimum;
     setValue(current);
+    setNeedsDisplay();  // the same value may sit elsewhere on the new range
 }
 void Slider::setMaximumValue(float v) {
     maximum = v;
     if (minimum > maximum) minimum = maximum;
     setValue(current);
+    setNeedsDisplay();
 }
 void Slider::setMinimumTrackTintColor(std::optional<Color> c) {
     minTint = std::move(c);

@@ -17,6 +17,10 @@ struct VideoFrame {
     std::vector<std::uint8_t> pixels;
     // Pictures the player left out (late) between the frame before and this one.
     std::uint32_t droppedBefore = 0;
+    // The part of the frame that holds the picture, where a fitted picture leaves black bars
+    // around it (a width of 0: the whole frame). The presenter draws only this part over the
+    // view's black.
+    int pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;
     // What the presenter made of these pixels to draw them (on the main thread), kept as long as
     // the frame and these pixels. A player that reuses a frame for pixels of another size calls
     // resize, which lets it go.

@@ -284,6 +284,7 @@ void View::setNeedsDisplay() { changed(); }
 void View::drawRect(const Rect&, GraphicsContext&) {}
 
 void View::changed() const {
+    ++changes;
     if (Window* w = window()) w->markNeedsRedraw();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -158,6 +159,9 @@ public:
     // Drawing: views that draw themselves override drawRect; the presenter and renderToImage
     // call it with a context set up in the view's coordinates.
     void setNeedsDisplay();
+    // Moves on with every change of the view (what changed() reports): the presenter draws a
+    // view's own content again only when it moved.
+    std::uint64_t drawGeneration() const { return changes; }
     virtual void drawRect(const Rect& rect, GraphicsContext& context);
     virtual bool drawsContent() const { return false; }
     // A picture of the view and its subviews (backgrounds, borders, images, texts, drawRect).
@@ -245,6 +249,7 @@ private:
     std::vector<std::shared_ptr<View>> children;
     std::vector<std::shared_ptr<GestureRecognizer>> gestures;
     WeakRef<ViewController> controller;
+    mutable std::uint64_t changes = 0;
 };
 
 }  // namespace kit

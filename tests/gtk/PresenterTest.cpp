@@ -16,6 +16,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -455,6 +456,45 @@ TEST_F(Presenting, ANewFrameDrawsOnlyItsVideo) {
     ASSERT_TRUE(image);
     EXPECT_TRUE(colorNear(pixel(*image, {50, 130}), 1, 1, 0, 0.06)) << "the square, now yellow";
     EXPECT_TRUE(colorNear(pixel(*image, {160, 230}), 0, 1, 0, 0.06)) << "the video, still there";
+}
+
+// A view that counts how often its content is drawn.
+class CountingView : public kit::View {
+public:
+    using kit::View::View;
+    bool drawsContent() const override { return true; }
+    void drawRect(const kit::Rect& rect, kit::GraphicsContext& context) override {
+        ++draws;
+        context.setFillColor(kit::Color::blueColor());
+        context.fillRect(rect);
+    }
+    int draws = 0;
+};
+
+// A change of one view draws that view's content again, not the others'.
+TEST_F(Presenting, AChangeDrawsOnlyTheViewThatChanged) {
+    auto screen = std::make_shared<kit::ViewController>();
+    env->showRoot(screen);
+    kit::Application::sharedApplication().setStatusBarHidden(true);
+    auto counted = std::make_shared<CountingView>(kit::Rect(20, 100, 60, 60));
+    auto label = std::make_shared<kit::Label>(kit::Rect(20, 200, 200, 30));
+    label->setText("One");
+    screen->view()->addSubview(counted);
+    screen->view()->addSubview(label);
+    showAndSettle();
+    const int drawn = counted->draws;
+    ASSERT_GE(drawn, 1);
+    for (const char* text : {"Two", "Three", "Four"}) {
+        label->setText(text);
+        settle();
+    }
+    EXPECT_EQ(counted->draws, drawn) << "drawn again for another view's change";
+    counted->setNeedsDisplay();
+    settle();
+    EXPECT_EQ(counted->draws, drawn + 1);
+    auto image = screenshot();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(colorNear(pixel(*image, {50, 130}), 0, 0, 1, 0.06)) << "the counted view";
 }
 
 TEST(PresenterRenderer, SoftwareOpenGLDrawsWithCairo) {

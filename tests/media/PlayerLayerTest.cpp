@@ -49,14 +49,23 @@ const std::vector<FitCase>& fitCases() {
 
 }  // namespace
 
-class PlayerLayerFrames : public MediaTest {};
+class PlayerLayerFrames : public MediaTest {
+protected:
+    // A player of the file with a layer whose frames the sink collects.
+    void open(const std::string& path) {
+        item = PlayerItem::playerItemWithURL(fileURL(path));
+        player = kit::Player::playerWithPlayerItem(item);
+        layer = PlayerLayer::playerLayerWithPlayer(player);
+        layer->setFrameSink(sink);
+    }
+    std::shared_ptr<PlayerItem> item;
+    std::shared_ptr<kit::Player> player;
+    std::shared_ptr<PlayerLayer> layer;
+    std::shared_ptr<qvtest::FrameCollector> sink = std::make_shared<qvtest::FrameCollector>();
+};
 
 TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
-    auto item = PlayerItem::playerItemWithURL(fileURL(media("bands.mp4", "mp4", {2.0})));
-    auto player = kit::Player::playerWithPlayerItem(item);
-    auto layer = PlayerLayer::playerLayerWithPlayer(player);
-    auto sink = std::make_shared<qvtest::FrameCollector>();
-    layer->setFrameSink(sink);
+    open(media("bands.mp4", "mp4", {2.0}));
 
     // The first picture comes while the item is still paused.
     ASSERT_TRUE(waitFor([&] { return sink->newest() != nullptr; }));
@@ -98,11 +107,7 @@ TEST_F(PlayerLayerFrames, ArriveAtTheSinkWithTheRightSizeAndFit) {
 // While the item plays, the pipeline itself makes each picture at the layer's size and fit;
 // the layer fits none.
 TEST_F(PlayerLayerFrames, ThePipelineMakesThePicturesAtTheLayersSize) {
-    auto item = PlayerItem::playerItemWithURL(fileURL(media("bands.mp4", "mp4", {20.0})));
-    auto player = kit::Player::playerWithPlayerItem(item);
-    auto layer = PlayerLayer::playerLayerWithPlayer(player);
-    auto sink = std::make_shared<qvtest::FrameCollector>();
-    layer->setFrameSink(sink);
+    open(media("bands.mp4", "mp4", {20.0}));
     ASSERT_TRUE(waitFor([&] { return sink->newest() != nullptr; }));
     player->play();
     for (const auto& c : fitCases()) {
@@ -125,6 +130,35 @@ TEST_F(PlayerLayerFrames, ThePipelineMakesThePicturesAtTheLayersSize) {
         EXPECT_EQ(f->height, c.height);
         for (auto [x, y, colour] : c.points) EXPECT_EQ(colourAt(*f, x, y), colour) << x << "," << y;
     }
+}
+
+// A fitted picture's frames say where the picture lies between the bars, so that only that
+// part is drawn; other fits fill their frames.
+TEST_F(PlayerLayerFrames, FittedFramesSayWhereThePictureIs) {
+    open(media("bands.mp4", "mp4", {20.0}));
+    layer->setBounds(320, 90);
+    player->play();
+    auto fittedPicture = [&] {
+        auto f = sink->newest();
+        return f && f->width == 320 && f->pictureWidth > 0 && f->pictureWidth < 320;
+    };
+    ASSERT_TRUE(waitFor(fittedPicture));
+    auto f = sink->newest();
+    // The 160 x 90 picture in the middle, a pixel to spare on each side.
+    EXPECT_GE(f->pictureX, 77);
+    EXPECT_LE(f->pictureX, 80);
+    EXPECT_GE(f->pictureWidth, 160);
+    EXPECT_LE(f->pictureWidth, 164);
+    EXPECT_EQ(f->pictureY, 0);
+    EXPECT_EQ(f->pictureHeight, 90);
+    EXPECT_EQ(colourAt(*f, 20, 45), Colour::Black);
+    EXPECT_EQ(colourAt(*f, 160, 80), Colour::Blue);
+
+    layer->setVideoGravity(PlayerLayer::VideoGravity::ResizeAspectFill);
+    ASSERT_TRUE(waitFor([&] {
+        auto g = sink->newest();
+        return g && g->pictureWidth == 320 && colourAt(*g, 20, 20) == Colour::Green;
+    }));
 }
 
 TEST(PictureScaler, FillCropKeepsTheLargestCentredPartOfTheTargetsShape) {
@@ -153,11 +187,7 @@ TEST(PictureScaler, FillCropKeepsTheLargestCentredPartOfTheTargetsShape) {
 }
 
 TEST_F(PlayerLayerFrames, AudioOnlyItemsShowNothing) {
-    auto item = PlayerItem::playerItemWithURL(fileURL(media("song.m4a", "m4a", {1.0})));
-    auto player = kit::Player::playerWithPlayerItem(item);
-    auto layer = PlayerLayer::playerLayerWithPlayer(player);
-    auto sink = std::make_shared<qvtest::FrameCollector>();
-    layer->setFrameSink(sink);
+    open(media("song.m4a", "m4a", {1.0}));
     ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItem::Status::Unknown; }));
     EXPECT_EQ(item->status(), PlayerItem::Status::ReadyToPlay);
     EXPECT_EQ(sink->count(), 0);
