@@ -736,7 +736,8 @@ bool TableView::cellTapped(TableViewCell& cell, Point local) {
         if (*swiped == *ip && local.x >= b.maxX() - 82) return userConfirmDelete();
         return userCancelDelete();
     }
-    if (editing && cell.editingStyle() != TableViewCellEditingStyle::None && local.x < 38)
+    // While rows are being chosen, the ring at the left edge chooses the row like the rest of it.
+    if (editing && !multipleWhileEditing && cell.editingStyle() != TableViewCellEditingStyle::None && local.x < 38)
         return userTapEditingControl(*ip);
     auto acc = editing ? cell.editingAccessoryType() : cell.accessoryType();
     if ((acc == TableViewCellAccessoryType::DetailDisclosureButton || acc == TableViewCellAccessoryType::DetailButton) &&

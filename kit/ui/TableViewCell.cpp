@@ -267,7 +267,21 @@ void TableViewCell::drawRect(const Rect&, GraphicsContext& ctx) {
             ctx.drawTextInRect("i", Rect(dx - 11, cy - 9, 22, 18), Font::systemFontOfSize(14), TextAlignment::Center);
         }
     }
-    if (editing && editStyle != TableViewCellEditingStyle::None) {
+    TableView* owner = table.get();
+    if (editing && editStyle != TableViewCellEditingStyle::None && owner && owner->allowsMultipleSelectionDuringEditing()) {
+        // Rows being chosen: an empty ring, filled and checked once the row is chosen.
+        Rect ring(10, b.midY() - 11, 22, 22);
+        if (selected) {
+            ctx.setFillColor(tintColor().value_or(Color::blueColor()));
+            ctx.fillEllipseInRect(ring);
+            ctx.setFillColor(Color::whiteColor());
+            ctx.drawTextInRect("\u2713", Rect(10, b.midY() - 9, 22, 18), Font::systemFontOfSize(14), TextAlignment::Center);
+        } else {
+            ctx.setStrokeColor(Color(0.78, 0.78, 0.8));
+            ctx.setLineWidth(1);
+            ctx.strokeEllipseInRect(ring);
+        }
+    } else if (editing && editStyle != TableViewCellEditingStyle::None) {
         ctx.setFillColor(editStyle == TableViewCellEditingStyle::Delete ? Color(1, 0.23, 0.19) : Color(0.3, 0.85, 0.4));
         ctx.fillEllipseInRect(Rect(10, b.midY() - 11, 22, 22));
     }

@@ -9,6 +9,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -158,6 +159,12 @@ TEST(TableView, MultipleSelectionDuringEditingTogglesRows) {
     f.d.tapRow({0, 2});
     f.d.tapRow({0, 0});
     EXPECT_EQ(t.indexPathsForSelectedRows(), (std::vector<kit::IndexPath>{{0, 2}}));
+    // The ring at the left edge chooses its row too; it offers no deletion.
+    auto cell = t.cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    f.d.tapAt(cell->convertPointToView({16, cell->bounds().midY()}, nullptr));
+    EXPECT_EQ(t.indexPathsForSelectedRows(), (std::vector<kit::IndexPath>{{0, 0}, {0, 2}}));
+    EXPECT_THAT(f.d.dumpScreen(), Not(HasSubstr("[Delete]")));
 }
 
 TEST(TableView, SwipeToDeleteCommitsAndTheRowsMoveUp) {
