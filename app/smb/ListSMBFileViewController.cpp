@@ -42,24 +42,7 @@ namespace {
 
 using kit::localized;
 
-kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
-
-// "SambaSortFileKey", written as 0 when missing.
-long long sortKey() {
-    auto v = defaults().objectForKey(settings::kSambaSortFileKey);
-    if (v.isNull()) {
-        defaults().setObject(settings::kSambaSortFileKey, kit::Value(std::int64_t{0}));
-        return 0;
-    }
-    return v.toInteger();
-}
-
 std::string text(const kit::Value& v) { return v.toText().value_or(""); }
-
-void postToast(const std::string& message) {
-    // Toasts come 0.5 s after the action.
-    kit::Timer::scheduled(0.5, false, [message](kit::Timer&) { kit::Toast::showText(localized(message)); });
-}
 
 bool downloadQueueRuns() {
     return DownloadViewController::sharedInstanceExist() && DownloadViewController::sharedInstance()->isDownloading();
@@ -67,16 +50,8 @@ bool downloadQueueRuns() {
 
 }  // namespace
 
-ListSMBFileViewController::ListSMBFileViewController(int) : kit::TableViewController(kit::TableViewStyle::Plain) {}
-
-ListSMBFileViewController::~ListSMBFileViewController() {
-    gone->store(true);
-    if (walk) walk->cancel();
-    // The listing ends within the adapter's time-out; its result then finds no screen.
-    if (listing.joinable()) listing.join();
-    if (moviePlayer) moviePlayer->stop();
-    kit::NotificationCenter::defaultCenter().removeObserver(this);
-}
+ListSMBFileViewController::ListSMBFileViewController(int)
+    : ShareBrowserViewController(std::string(settings::kSambaSortFileKey), "SambaShareCell") {}
 
 std::string ListSMBFileViewController::pathOfURL(const std::string& url) {
     auto location = kit::net::SMBLocation::parse(url);
@@ -97,53 +72,18 @@ std::shared_ptr<kit::net::SMBRemoteFiles> ListSMBFileViewController::files() {
 // Listing.
 
 void ListSMBFileViewController::viewDidLoad() {
-    kit::TableViewController::viewDidLoad();
+    ShareBrowserViewController::viewDidLoad();
     tableView()->setAllowsSelectionDuringEditing(true);
     tableView()->setAllowsMultipleSelectionDuringEditing(true);
     navigationItem()->setRightBarButtonItem(editButtonItem());
-    if (title().empty()) {
-        // A server's first level is "Share Folders" when opened from a server list.
-        auto* nav = navigationController();
-        std::string below;
-        if (nav) {
-            const auto& stack = nav->viewControllers();
-            for (std::size_t i = 0; i < stack.size(); ++i)
-                if (stack[i].get() == this) below = i > 0 ? stack[i - 1]->className() : std::string();
-            if (below.empty() && !stack.empty() && stack.back().get() != this) below = stack.back()->className();
-        }
-        bool fromList = below == "ListServerViewController" || below == "QuorivistaMovieTableViewController" ||
-                        below == "ListToshibaClientViewController";
-        setTitle(fromList ? localized("Share Folders")
-                          : kit::url::percentUnescape(kit::net::remote::lastComponent(currentDir)).value_or(""));
-    }
+    // A server's first level is "Share Folders" when opened from a server list.
+    setTitleUnlessSet({"ListServerViewController", "QuorivistaMovieTableViewController", "ListToshibaClientViewController"},
+                      kit::url::percentUnescape(kit::net::remote::lastComponent(currentDir)).value_or(""));
     buildToolbar();
-    startListing();
+    startListing(files(), pathOfURL(currentDir), "not an SMB address");
 }
 
-void ListSMBFileViewController::startListing() {
-    done = false;
-    failed = false;
-    auto fs = files();
-    auto path = pathOfURL(currentDir);
-    std::weak_ptr<kit::ViewController> weak = kit::weak(static_cast<kit::ViewController*>(this));
-    auto goneFlag = gone;
-    listing = std::thread([fs, path, weak, goneFlag] {
-        kit::net::RemoteError error;
-        std::vector<kit::net::RemoteEntry> entries;
-        if (fs) entries = fs->list(path, error);
-        else error = kit::net::RemoteError::of(kit::net::RemoteError::Kind::Failed, "not an SMB address");
-        if (goneFlag->load()) return;
-        kit::dispatchMain([weak, entries = std::move(entries), error]() mutable {
-            if (auto self = std::dynamic_pointer_cast<ListSMBFileViewController>(weak.lock()))
-                self->listed(std::move(entries), std::move(error));
-        });
-    });
-}
-
-void ListSMBFileViewController::listed(std::vector<kit::net::RemoteEntry> entries, kit::net::RemoteError error) {
-    if (listing.joinable()) listing.join();
-    dirDataSourceArray.clear();
-    fileDataSourceArray.clear();
+void ListSMBFileViewController::addEntries(const std::vector<kit::net::RemoteEntry>& entries) {
     bool playableOnly = settings::isOn(settings::kPlayableFilesPopAlertViewValue);
     for (const auto& e : entries) {
         if (share::isFileToHide(e.name)) continue;
@@ -154,84 +94,10 @@ void ListSMBFileViewController::listed(std::vector<kit::net::RemoteEntry> entrie
             dirDataSourceArray.push_back(std::move(record));
         }
     }
-    defaultList = dirDataSourceArray;
-    defaultList.insert(defaultList.end(), fileDataSourceArray.begin(), fileDataSourceArray.end());
-    rows = defaultList;
-    done = true;
-    showWaiting(false);
-    sortFileBySortType(static_cast<std::int32_t>(sortKey()));
-    if (error) {
-        // A level that cannot be opened is an error, never an empty folder.
-        failed = true;
-        warn(error.kind == kit::net::RemoteError::Kind::AccessDenied ? "Wrong user name or password"
-                                                                     : "connecting error");
-    }
-}
-
-void ListSMBFileViewController::sortFileBySortType(std::int32_t sortType) {
-    if (sortType >= 0 && sortType <= 5) {
-        share::sortRecords(dirDataSourceArray, sortType);
-        share::sortRecords(fileDataSourceArray, sortType);
-        if (!playList) rebuildRows();
-    } else if (!playList) {
-        rows = defaultList;
-        if (isViewLoaded()) tableView()->reloadData();
-    }
-}
-
-void ListSMBFileViewController::rebuildRows() {
-    rows = dirDataSourceArray;
-    rows.insert(rows.end(), fileDataSourceArray.begin(), fileDataSourceArray.end());
-    if (isViewLoaded()) tableView()->reloadData();
-}
-
-void ListSMBFileViewController::showWaiting(bool shown) {
-    auto* window = view() ? view()->window() : nullptr;
-    if (shown && !waiting && window) {
-        waiting = kit::ProgressHUD::showHUDAddedTo(window, true);
-    } else if (!shown && waiting) {
-        waiting->hide(true);
-        waiting.reset();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Appearing, toolbar.
-
-void ListSMBFileViewController::viewWillAppear(bool animated) {
-    kit::TableViewController::viewWillAppear(animated);
-    settings::applyColorSchemeToScreen(*view(), tableView().get());
-    tableView()->reloadData();
-    if (auto* nav = navigationController()) nav->view()->addSubview(buttonToolBar);
-    placeToolbar();
-}
-
-void ListSMBFileViewController::viewDidAppear(bool animated) {
-    kit::TableViewController::viewDidAppear(animated);
-    if (!done) showWaiting(true);
-}
-
-void ListSMBFileViewController::viewWillDisappear(bool animated) {
-    kit::TableViewController::viewWillDisappear(animated);
-    if (popoverController) {
-        popoverController->dismissPopoverAnimated(false);
-        popoverController.reset();
-    }
-    showWaiting(false);
-    if (buttonToolBar) buttonToolBar->removeFromSuperview();
-}
-
-void ListSMBFileViewController::willRotateToInterfaceOrientationDuration(kit::InterfaceOrientation o, double d) {
-    kit::TableViewController::willRotateToInterfaceOrientationDuration(o, d);
-    if (popoverController) popoverController->dismissPopoverAnimated(false);
-    if (buttonToolBar) buttonToolBar->setHidden(true);
-}
-
-void ListSMBFileViewController::didRotateFromInterfaceOrientation(kit::InterfaceOrientation from) {
-    kit::TableViewController::didRotateFromInterfaceOrientation(from);
-    placeToolbar();
-    if (buttonToolBar) buttonToolBar->setHidden(false);
-}
+// Toolbar.
 
 void ListSMBFileViewController::buildToolbar() {
     buttonToolBar = std::make_shared<kit::Toolbar>();
@@ -253,91 +119,37 @@ void ListSMBFileViewController::buildToolbar() {
     buttonToolBar->setItems({sortFilesButton, space(), playAllButton, space(), shareServersButton, space(), downloadingButton});
 }
 
-void ListSMBFileViewController::placeToolbar() {
-    if (!buttonToolBar || !isViewLoaded()) return;
-    auto* nav = navigationController();
-    library::placeToolbar(*buttonToolBar, nav ? *nav->view() : *view(), *tableView(), interfaceOrientation());
-}
-
 void ListSMBFileViewController::sortOrAdd() {
     if (isEditing() && !tableView()->indexPathsForSelectedRows().empty()) {
         addSelected();
         return;
     }
     if (isEditing()) return;
-    popoverController = FileSortViewController::toggle(popoverController, *this, this,
-                                                       std::string(settings::kSambaSortFileKey),
-                                                       sortFilesButton.get(), *buttonToolBar, this);
+    toggleSortPopover(sortFilesButton.get());
 }
 
-void ListSMBFileViewController::popoverControllerDidDismissPopover(kit::PopoverController&) { popoverController.reset(); }
-
-void ListSMBFileViewController::gotoShareServers() {
-    auto* nav = navigationController();
-    if (!nav) return;
-    for (auto& vc : nav->viewControllers())
-        if (vc->className() == "ListServerViewController") {
-            nav->popToViewController(vc.get(), true);
-            return;
-        }
-    nav->popToRootViewControllerAnimated(true);
-}
+void ListSMBFileViewController::gotoShareServers() { popToServerList("ListServerViewController"); }
 
 void ListSMBFileViewController::showDownloads() {
     if (auto* nav = navigationController()) nav->pushViewController(DownloadViewController::shared(), true);
 }
 
 void ListSMBFileViewController::setEditing(bool editing, bool animated) {
-    kit::TableViewController::setEditing(editing, animated);
+    ShareBrowserViewController::setEditing(editing, animated);
     sortFilesButton->setTitle(localized(editing ? "Add" : "Sort"));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Rows.
 
-int ListSMBFileViewController::tableViewNumberOfRowsInSection(kit::TableView&, int) { return static_cast<int>(rows.size()); }
-
-std::optional<kit::Value> ListSMBFileViewController::recordAt(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return std::nullopt;
-    return rows[static_cast<std::size_t>(row)];
-}
-
 std::shared_ptr<kit::TableViewCell> ListSMBFileViewController::tableViewCellForRowAtIndexPath(kit::TableView& table,
                                                                                               kit::IndexPath ip) {
-    auto cell = table.dequeueReusableCellWithIdentifier("SambaShareCell");
-    if (!cell) cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Subtitle, "SambaShareCell");
+    auto cell = ShareBrowserViewController::tableViewCellForRowAtIndexPath(table, ip);
+    // "Play All" is offered once a playable file is shown.
     auto record = recordAt(ip.row);
-    if (!record) return cell;
-    auto name = text((*record)["fileNameString"]);
-    cell->textLabel()->setText(name);
-    if (share::isFolderRecord(*record)) {
-        cell->setAccessoryType(kit::TableViewCellAccessoryType::DetailDisclosureButton);
-        cell->imageView()->setImage(kit::Image::imageNamed("folder.png"));
-        cell->detailTextLabel()->setText("");
-    } else {
-        cell->setAccessoryType(kit::TableViewCellAccessoryType::None);
-        cell->imageView()->setImage(kit::Image::imageNamed(share::imageNameFor(name)));
-        cell->detailTextLabel()->setText(
-            kit::text::format("%@ %@", text((*record)["modifyTime"]), text((*record)["fileSizeString"])));
-        if (share::isPlayAllMedia(name)) isPlayAll = true;
-        if (isPlayAll) playAllButton->setEnabled(true);
-    }
-    settings::applyColorSchemeToCell(*cell);
+    if (record && !share::isFolderRecord(*record) && share::isPlayAllMedia(text((*record)["fileNameString"]))) isPlayAll = true;
+    if (isPlayAll) playAllButton->setEnabled(true);
     return cell;
-}
-
-kit::TableViewCellEditingStyle ListSMBFileViewController::tableViewEditingStyleForRowAtIndexPath(kit::TableView&,
-                                                                                                 kit::IndexPath ip) {
-    auto record = recordAt(ip.row);
-    // Only files take part in the selection for "Add".
-    return record && !share::isFolderRecord(*record) ? kit::TableViewCellEditingStyle::Delete
-                                                     : kit::TableViewCellEditingStyle::None;
-}
-
-bool ListSMBFileViewController::tableViewCanEditRowAtIndexPath(kit::TableView&, kit::IndexPath ip) {
-    // Only for the selection of files in editing mode; rows are not swiped away.
-    auto record = recordAt(ip.row);
-    return isEditing() && record && !share::isFolderRecord(*record);
 }
 
 void ListSMBFileViewController::tableViewDidSelectRowAtIndexPath(kit::TableView& table, kit::IndexPath ip) {
@@ -366,22 +178,7 @@ void ListSMBFileViewController::tableViewDidDeselectRowAtIndexPath(kit::TableVie
     if (isEditing()) sortFilesButton->setTitle(localized(table.indexPathsForSelectedRows().empty() ? "Sort" : "Add"));
 }
 
-void ListSMBFileViewController::tableViewAccessoryButtonTappedForRowWithIndexPath(kit::TableView& table, kit::IndexPath ip) {
-    if (queueRuns()) {
-        warn("Does not support this function, when it's already downloading.");
-        table.deselectRowAtIndexPath(ip, false);
-        return;
-    }
-    showFolderAlert(ip.row);
-}
-
 bool ListSMBFileViewController::queueRuns() const { return downloadQueueRuns(); }
-
-void ListSMBFileViewController::warn(const std::string& message) {
-    alertViewString.clear();
-    openAlert = std::make_shared<kit::AlertView>(localized("Warning"), localized(message), nullptr, localized("OK"));
-    openAlert->show();
-}
 
 void ListSMBFileViewController::openFolder(const kit::Value& record) {
     if (queueRuns()) {
@@ -407,45 +204,20 @@ void ListSMBFileViewController::showFileAlert(int row) {
     auto name = text((*record)["fileNameString"]);
     bool deleting = settings::isOn(settings::kSMBDeleteEnabled);
     bool platform = share::isQuickTimeSupport(name);
-    std::vector<std::string> buttons;
-    if (queueRuns()) {
-        alertViewString = "downloadorplay";
-        buttons = {"Download"};
-    } else if (deleting && platform) {
-        alertViewString = "downloadorplayallordelete";
-        buttons = {"Download", "Play", "Play by iPod Plugin", "Delete", "Rename"};
-    } else if (deleting) {
-        alertViewString = "downloadorplayordelete";
-        buttons = {"Download", "Play", "Delete", "Rename"};
-    } else if (platform) {
-        alertViewString = "downloadorplayall";
-        buttons = {"Download", "Play", "Play by iPod Plugin", "Rename"};
-    } else {
-        alertViewString = "downloadorplayorrename";
-        buttons = {"Download", "Play", "Rename", "Copy URL"};
-    }
-    std::vector<std::string> titles;
-    for (auto& b : buttons) titles.push_back(localized(b));
-    openAlert = std::make_shared<kit::AlertView>(std::nullopt, std::nullopt, this, localized("Cancel"), titles);
-    openAlert->setTag(row);
-    openAlert->show();
+    if (queueRuns()) showActionAlert(std::nullopt, "downloadorplay", {"Download"}, row);
+    else if (deleting && platform)
+        showActionAlert(std::nullopt, "downloadorplayallordelete", {"Download", "Play", "Play by iPod Plugin", "Delete", "Rename"}, row);
+    else if (deleting) showActionAlert(std::nullopt, "downloadorplayordelete", {"Download", "Play", "Delete", "Rename"}, row);
+    else if (platform) showActionAlert(std::nullopt, "downloadorplayall", {"Download", "Play", "Play by iPod Plugin", "Rename"}, row);
+    else showActionAlert(std::nullopt, "downloadorplayorrename", {"Download", "Play", "Rename", "Copy URL"}, row);
 }
 
 void ListSMBFileViewController::showFolderAlert(int row) {
     bool deleting = settings::isOn(settings::kSMBDeleteEnabled);
-    std::vector<std::string> buttons;
-    if (deleting) {
-        alertViewString = "playallordownloadallordelete";
-        buttons = {"Play all URLs in this directory", "Delete", "Rename", "Download"};
-    } else {
-        alertViewString = "playallordownloadall";
-        buttons = {"Play all URLs in this directory", "Rename", "Download"};
-    }
-    std::vector<std::string> titles;
-    for (auto& b : buttons) titles.push_back(localized(b));
-    openAlert = std::make_shared<kit::AlertView>(std::nullopt, std::nullopt, this, localized("Cancel"), titles);
-    openAlert->setTag(row);
-    openAlert->show();
+    if (deleting)
+        showActionAlert(std::nullopt, "playallordownloadallordelete",
+                        {"Play all URLs in this directory", "Delete", "Rename", "Download"}, row);
+    else showActionAlert(std::nullopt, "playallordownloadall", {"Play all URLs in this directory", "Rename", "Download"}, row);
 }
 
 void ListSMBFileViewController::alertViewClickedButtonAtIndex(kit::AlertView& alert, int index) {
@@ -499,21 +271,6 @@ void ListSMBFileViewController::play(const kit::Value& record) {
     openMovieView(*url, false);
 }
 
-void ListSMBFileViewController::openMovieView(const std::string& url, bool playlist) {
-    auto* nav = navigationController();
-    if (!nav) return;
-    auto screen = std::make_shared<QuorivistaMovieViewController>();
-    if (playlist) {
-        screen->setUrl(kit::URL::fileURL(url));
-    } else if (auto u = kit::URL::parse(url)) {
-        screen->setUrl(*u);
-    }
-    screen->setFilePath(std::nullopt);
-    screen->setIsBrowserFile(true);
-    player = screen;
-    nav->pushViewController(screen, true);
-}
-
 void ListSMBFileViewController::playThroughPlatformPlayer(const kit::Value& record) {
     SMBAsyncFileResponse::registerWithRelay();
     auto address = StreamRelay::shared().urlForPlayer("smb", text(record["filePathString"]));
@@ -522,33 +279,8 @@ void ListSMBFileViewController::playThroughPlatformPlayer(const kit::Value& reco
         warn(StreamRelay::kUnavailable);
         return;
     }
-    endMoviePlayer();
-    moviePlayer = kit::MoviePlayerController::initWithContentURL(*url);
-    moviePlayer->setAllowsAirPlay(true);
-    moviePlayer->setScalingMode(settings::isOn(settings::kIPodFullscreenSwitch) ? kit::MovieScalingMode::AspectFill
-                                                                                  : kit::MovieScalingMode::AspectFit);
-    moviePlayer->setRepeatMode(defaults().stringForKey(settings::kLoopIndex) == "One" ? kit::MovieRepeatMode::One
-                                                                                      : kit::MovieRepeatMode::None);
-    moviePlayerView = library::attachMovieView(*moviePlayer, *view());
-    moviePlayer->setFullscreenAnimated(true, true);
-    auto weakSelf = kit::weak(this);
-    kit::NotificationCenter::defaultCenter().addObserver(
-        this, std::string(kit::MoviePlayerDidExitFullscreenNotification), moviePlayer.get(), [weakSelf](const kit::Notification&) {
-            if (auto self = weakSelf.lock()) self->endMoviePlayer();
-        });
-    moviePlayer->play();
-    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
-}
-
-void ListSMBFileViewController::endMoviePlayer() {
-    if (!moviePlayer) return;
-    kit::NotificationCenter::defaultCenter().removeObserver(this, kit::MoviePlayerDidExitFullscreenNotification,
-                                                            moviePlayer.get());
-    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, true);
-    if (moviePlayerView) moviePlayerView->removeFromSuperview();
-    moviePlayerView.reset();
-    moviePlayer->stop();
-    moviePlayer.reset();
+    playMovieAtURL(*url, settings::isOn(settings::kIPodFullscreenSwitch) ? kit::MovieScalingMode::AspectFill
+                                                                         : kit::MovieScalingMode::AspectFit);
 }
 
 void ListSMBFileViewController::copyURL(const kit::Value& record) {

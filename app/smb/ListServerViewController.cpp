@@ -36,20 +36,6 @@ std::string item(const kit::Value& entry, std::size_t i) {
 }
 std::string escape(const std::string& s) { return kit::url::encodeToPercentEscapeString(s); }
 
-// A saved address "host/share/folder": each piece escaped as a name in a URL.
-std::string escapedServer(const std::string& address) {
-    std::string out;
-    std::size_t start = 0;
-    while (true) {
-        auto slash = address.find('/', start);
-        out += kit::url::escapeURLComponent(address.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) break;
-        out += "/";
-        start = slash + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::vector<kit::Value> sortedByServerAddress(const kit::Value& records) {
@@ -70,10 +56,9 @@ std::shared_ptr<ListServerViewController> ListServerViewController::shared() {
 
 ListServerViewController* ListServerViewController::sharedInstance() { return shared().get(); }
 
-ListServerViewController::ListServerViewController() : kit::TableViewController(kit::TableViewStyle::Plain) {}
+ListServerViewController::ListServerViewController() : ToolbarTableViewController(kit::TableViewStyle::Plain) {}
 
 ListServerViewController::~ListServerViewController() {
-    if (timer) timer->invalidate();
     if (waitTimer) waitTimer->invalidate();
 }
 
@@ -130,7 +115,7 @@ void ListServerViewController::refresh() {
 // Screen.
 
 void ListServerViewController::viewDidLoad() {
-    kit::TableViewController::viewDidLoad();
+    ToolbarTableViewController::viewDidLoad();
     oldSelect = -1;
     buttonToolBar = std::make_shared<kit::Toolbar>();
     buttonToolBar->setBarStyle(kit::BarStyle::Black);
@@ -142,38 +127,13 @@ void ListServerViewController::viewDidLoad() {
 }
 
 void ListServerViewController::viewWillAppear(bool animated) {
-    kit::TableViewController::viewWillAppear(animated);
+    ToolbarTableViewController::viewWillAppear(animated);
     initLibSmb();
     settings::applyColorSchemeToScreen(*view(), tableView().get());
     autofindSMBServer();
     readSocketServers();
-    purpose = Purpose::Open;
     setTitle(localized("Share Servers"));
-    if (auto* nav = navigationController()) nav->view()->addSubview(buttonToolBar);
-    placeToolbar();
     tableView()->reloadData();
-}
-
-void ListServerViewController::viewWillDisappear(bool animated) {
-    kit::TableViewController::viewWillDisappear(animated);
-    if (buttonToolBar) buttonToolBar->removeFromSuperview();
-}
-
-void ListServerViewController::willRotateToInterfaceOrientationDuration(kit::InterfaceOrientation o, double d) {
-    kit::TableViewController::willRotateToInterfaceOrientationDuration(o, d);
-    if (buttonToolBar) buttonToolBar->setHidden(true);
-}
-
-void ListServerViewController::didRotateFromInterfaceOrientation(kit::InterfaceOrientation from) {
-    kit::TableViewController::didRotateFromInterfaceOrientation(from);
-    placeToolbar();
-    if (buttonToolBar) buttonToolBar->setHidden(false);
-}
-
-void ListServerViewController::placeToolbar() {
-    if (!buttonToolBar || !isViewLoaded()) return;
-    auto* nav = navigationController();
-    library::placeToolbar(*buttonToolBar, nav ? *nav->view() : *view(), *tableView(), interfaceOrientation());
 }
 
 void ListServerViewController::showDownloads() {
@@ -208,12 +168,7 @@ std::shared_ptr<kit::TableViewCell> ListServerViewController::tableViewCellForRo
     } else if (ip.section == 1 && findServerArray && row < findServerArray->size()) {
         auto& service = (*findServerArray)[row];
         cell->textLabel()->setText(service->name());
-        if (needsActivityIndicator && currentResolve && currentResolve->isSameService(*service)) {
-            auto spinner = std::make_shared<kit::ActivityIndicatorView>(kit::ActivityIndicatorViewStyle::Gray);
-            spinner->setFrame({0, 0, 20, 20});
-            spinner->startAnimating();
-            cell->setAccessoryView(spinner);
-        }
+        if (auto spinner = resolver.accessoryFor(*service)) cell->setAccessoryView(spinner);
     } else if (ip.section == 2 && row < SMBServerKey.size()) {
         const auto& entry = socketAutoFind[SMBServerKey[row]];
         auto name = item(entry, 0);
@@ -252,7 +207,7 @@ void ListServerViewController::tableViewDidSelectRowAtIndexPath(kit::TableView& 
         browserScreen->setUserNameString(user);
         browserScreen->setPassWordString(pass);
         browserScreen->setWorkgroupString(r.contains("workgroup") ? std::optional(escape(text(r["workgroup"]))) : std::nullopt);
-        auto server = escapedServer(text(r["serverAddress"]));
+        auto server = escapedServerAddress(text(r["serverAddress"]));
         browserScreen->setServerString(server);
         browserScreen->setCurrentDirString(kit::text::format("smb://%@:%@@%@", user, pass, server));
         oldSelect = ip.row;
@@ -292,20 +247,10 @@ void ListServerViewController::openSMBWithServerAddressUserNamePassWorldWorkgrou
 
 void ListServerViewController::showLoginPrompt(bool socket, int tag) {
     alertViewString = socket ? std::optional<std::string>("socketAlert") : std::nullopt;
-    openAlert = std::make_shared<kit::AlertView>(std::string(), std::nullopt, this, std::nullopt,
-                                                 std::vector<std::string>{localized("As Guest"), localized("Connect")});
-    openAlert->setAlertViewStyle(kit::AlertViewStyle::LoginAndPasswordInput);
-    openAlert->setTag(tag);
-    UserName = openAlert->textFieldAtIndex(0);
-    Password = openAlert->textFieldAtIndex(1);
-    UserName->setTag(101);
-    UserName->setPlaceholder(localized("User Name"));
-    UserName->setDelegate(this);
-    Password->setTag(102);
-    Password->setPlaceholder(localized("Password"));
-    Password->setSecureTextEntry(true);
-    Password->setDelegate(this);
-    openAlert->show();
+    auto prompt = ::showLoginPrompt(this, this, tag);
+    openAlert = prompt.alert;
+    UserName = prompt.userName;
+    Password = prompt.password;
 }
 
 bool ListServerViewController::textFieldShouldReturn(kit::TextField& field) {
@@ -343,48 +288,21 @@ void ListServerViewController::alertViewClickedButtonAtIndex(kit::AlertView& ale
 // ---------------------------------------------------------------------------------------------
 // Resolving Bonjour-found servers.
 
-void ListServerViewController::stopCurrentResolve() {
-    needsActivityIndicator = false;
-    if (timer) timer->invalidate();
-    timer.reset();
-    if (currentResolve) {
-        currentResolve->setDelegate({});
-        currentResolve->stop();
-    }
-    currentResolve.reset();
-    if (isViewLoaded()) tableView()->reloadData();
-}
-
 void ListServerViewController::resolve(const std::shared_ptr<kit::net::NetService>& service, Purpose p) {
-    if (currentResolve) stopCurrentResolve();
-    purpose = p;
-    // The list resolves a copy, so the search's own service keeps its delegate.
-    currentResolve = service->duplicate();
-    currentResolve->setDelegate(std::weak_ptr<kit::net::NetServiceDelegate>(kit::shared(this)));
-    currentResolve->resolve();
-    auto resolving = currentResolve;
-    timer = kit::Timer::scheduled(1.0, false, [this, resolving](kit::Timer&) {
-        if (currentResolve != resolving) return;
-        needsActivityIndicator = true;
-        if (isViewLoaded()) tableView()->reloadData();
-    });
+    resolver.resolve(service, p, std::weak_ptr<kit::net::NetServiceDelegate>(kit::shared(this)));
 }
 
 void ListServerViewController::netServiceDidResolveAddress(kit::net::NetService& service) {
-    if (!currentResolve || currentResolve.get() != &service) return;
-    auto keep = currentResolve;
-    stopCurrentResolve();
-    didResolveInstance(*keep);
-    purpose = Purpose::Open;
+    if (!resolver.isCurrent(service)) return;
+    auto [resolved, purpose] = resolver.finish();
+    didResolveInstance(*resolved, purpose);
 }
 
 void ListServerViewController::netServiceDidNotResolve(kit::net::NetService& service, const kit::Value&) {
-    if (!currentResolve || currentResolve.get() != &service) return;
-    stopCurrentResolve();
-    purpose = Purpose::Open;
+    if (resolver.isCurrent(service)) resolver.stop();
 }
 
-void ListServerViewController::didResolveInstance(kit::net::NetService& service) {
+void ListServerViewController::didResolveInstance(kit::net::NetService& service, Purpose purpose) {
     if (!service.TXTRecordData()) return;
     reslovedHostName = service.hostName().value_or("");
     if (purpose == Purpose::Delete) {
@@ -396,12 +314,7 @@ void ListServerViewController::didResolveInstance(kit::net::NetService& service)
         if (isViewLoaded()) tableView()->reloadData();
         return;
     }
-    reslovedServerAddress.clear();
-    for (auto& a : service.addresses())
-        if (!a.ipv6) {
-            reslovedServerAddress = a.address;
-            break;
-        }
+    reslovedServerAddress = firstIPv4Address(service);
     auto login = reslovedHostName.empty() ? kit::Value() : credentials::readHostLogin(reslovedHostName);
     std::string user, pass, alias;
     std::optional<std::string> workgroup;

@@ -9,7 +9,7 @@
 #include "kit/foundation/Value.h"
 #include "kit/net/NetService.h"
 #include "kit/ui/AlertView.h"
-#include "kit/ui/TableViewController.h"
+#include "app/remote/ServerListSupport.h"
 #include "kit/ui/TextField.h"
 
 namespace kit {
@@ -21,7 +21,7 @@ class ListSMBFileViewController;
 // the servers its Bonjour search found and those the NetBIOS finder named ("SMBSocketServer"), in
 // three sections. A tap opens the share browser with the server's login; the detail button opens
 // the saved-server form; a swipe deletes. The home screen reads its saved and found servers.
-class ListServerViewController : public kit::TableViewController,
+class ListServerViewController : public ToolbarTableViewController,
                                  public kit::AlertViewDelegate,
                                  public kit::TextFieldDelegate,
                                  public kit::net::NetServiceDelegate {
@@ -62,9 +62,6 @@ public:
     // Screen.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void willRotateToInterfaceOrientationDuration(kit::InterfaceOrientation o, double duration) override;
-    void didRotateFromInterfaceOrientation(kit::InterfaceOrientation from) override;
     int numberOfSectionsInTableView(kit::TableView&) override { return 3; }
     int tableViewNumberOfRowsInSection(kit::TableView&, int section) override;
     std::shared_ptr<kit::TableViewCell> tableViewCellForRowAtIndexPath(kit::TableView&, kit::IndexPath) override;
@@ -79,14 +76,12 @@ public:
     std::string className() const override { return "ListServerViewController"; }
 
 private:
-    enum class Purpose { Open, Edit, Delete };
+    using Purpose = ServiceResolver::Purpose;
     void resolve(const std::shared_ptr<kit::net::NetService>& service, Purpose purpose);
-    void stopCurrentResolve();
-    void didResolveInstance(kit::net::NetService& service);
+    void didResolveInstance(kit::net::NetService& service, Purpose purpose);
     void showLoginPrompt(bool socket, int tag);
     void pushBrowser(std::shared_ptr<ListSMBFileViewController> browser);
     bool refuseWhileDownloading();
-    void placeToolbar();
     void readSocketServers();
 
     std::shared_ptr<BrowserViewController> browser;
@@ -94,16 +89,16 @@ private:
     std::vector<std::string> SMBServerKey;
     std::vector<std::string> BonjourAutoFind;
     int oldSelect = -1;
-    std::shared_ptr<kit::net::NetService> currentResolve;
-    std::shared_ptr<kit::Timer> timer, waitTimer;
-    bool needsActivityIndicator = false, initialWaitOver = false;
-    Purpose purpose = Purpose::Open;
+    ServiceResolver resolver{[this] {
+        if (isViewLoaded()) tableView()->reloadData();
+    }};
+    std::shared_ptr<kit::Timer> waitTimer;
+    bool initialWaitOver = false;
     std::string reslovedServerAddress, reslovedHostName;
     std::optional<std::string> alertViewString;
     std::string addressOfSocketSMB;
     std::shared_ptr<kit::AlertView> openAlert;
     std::shared_ptr<kit::TextField> UserName, Password;
-    std::shared_ptr<kit::Toolbar> buttonToolBar;
 };
 
 // Saved-server records sorted by "serverAddress", localized and case-insensitive.
