@@ -27,8 +27,8 @@ std::optional<AFPAsyncFileResponse::Source> AFPAsyncFileResponse::parseSource(co
     auto first = rest.substr(0, at);
     if (first.find(':') != std::string_view::npos && first.find('/') == std::string_view::npos) {
         auto colon = first.find(':');
-        s.user = unescaped(first.substr(0, colon));
-        s.password = unescaped(first.substr(colon + 1));
+        s.user = loginText(first.substr(0, colon));
+        s.password = loginText(first.substr(colon + 1));
         rest.remove_prefix(at + 1);
         at = rest.find('@');
         if (at == std::string_view::npos) return std::nullopt;
@@ -47,6 +47,11 @@ std::optional<AFPAsyncFileResponse::Source> AFPAsyncFileResponse::parseSource(co
     auto where = afp::AFPRemoteFiles::locate(s.path);
     if (!where || where->volume.empty() || where->names.empty()) return std::nullopt;
     return s;
+}
+
+std::string AFPAsyncFileResponse::loginText(std::string_view escaped) {
+    auto plain = unescaped(escaped);
+    return plain == " " ? std::string() : plain;
 }
 
 std::optional<RelayTarget> AFPAsyncFileResponse::targetForSource(const std::string& src) {

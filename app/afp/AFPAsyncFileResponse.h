@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/servers/RelaySource.h"
 
@@ -25,6 +26,10 @@ public:
         std::string path;  // "/volume/folder/file"
     };
     static std::optional<Source> parseSource(const std::string& src);
+    // The text a user name or password held escaped (as the browsers hold them) stands for: the
+    // escapes removed once, and the form's single space for an empty field read as nothing, so a
+    // blank is never sent to a server as a login.
+    static std::string loginText(std::string_view escaped);
     // The source for a file: `fileURL` is "afp://" user ":" password "@" server "/" volume "/"
     // path as the browser builds it (the login escaped), `size` the listed size.
     static std::string sourceFor(const std::string& fileURL, std::uint64_t size);

@@ -1,5 +1,7 @@
 #include "app/afp/DownAFPFileViewController.h"
 
+#include "app/afp/AFPAsyncFileResponse.h"
+#include "app/afp/ListAFPFileViewController.h"
 #include "app/settings/ServerCredentials.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/URL.h"
@@ -13,8 +15,6 @@ std::shared_ptr<DownAFPFileViewController>& instance() {
 }
 
 std::string text(const kit::Value& v) { return v.toText().value_or(""); }
-
-std::string unescaped(const std::string& s) { return kit::url::percentUnescape(s).value_or(s); }
 
 // The keychain item of a pending file's password: its server, user and path, never the password.
 std::string keychainAccount(const kit::Value& entry) {
@@ -59,7 +59,8 @@ std::optional<remote::DownloadItem> DownAFPFileViewController::itemForEntry(cons
     if (!entry.isDictionary()) return std::nullopt;
     auto volume = text(entry["volumeName"]);
     auto path = text(entry["filePathString"]);
-    if (volume.empty() || path.empty() || !afp::AFPRemoteFiles::hostAndPort(text(entry["serverString"]))) return std::nullopt;
+    if (volume.empty() || path.empty() || !ListAFPFileViewController::serverAddress(text(entry["serverString"])))
+        return std::nullopt;
     remote::DownloadItem item;
     item.entry = entry;
     item.path = "/" + volume + (path.front() == '/' ? path : "/" + path);
@@ -71,10 +72,10 @@ std::optional<remote::DownloadItem> DownAFPFileViewController::itemForEntry(cons
 }
 
 std::shared_ptr<afp::AFPRemoteFiles> DownAFPFileViewController::filesFor(const remote::DownloadItem& item) {
-    auto address = afp::AFPRemoteFiles::hostAndPort(text(item.entry["serverString"]));
+    auto address = ListAFPFileViewController::serverAddress(text(item.entry["serverString"]));
     if (!address) return nullptr;
-    auto user = unescaped(text(item.entry["userNameString"]));
-    auto password = unescaped(text(item.entry["passWordString"]));
+    auto user = AFPAsyncFileResponse::loginText(text(item.entry["userNameString"]));
+    auto password = AFPAsyncFileResponse::loginText(text(item.entry["passWordString"]));
     // One adapter per server and login; each uses the session of its own server and user.
     auto key = address->first + "\n" + std::to_string(address->second) + "\n" + user + "\n" + password;
     auto& files = servers[key];

@@ -144,4 +144,23 @@ void forgetRecordPassword(std::string_view settingsKey, const kit::Value& record
     kit::Keychain::remove(kService, account(settingsKey, recordKey(record)));
 }
 
+kit::Value updatedRecords(const kit::Value& stored, const kit::Value& edited, const kit::Value& record) {
+    kit::Value list = stored.isArray() ? stored : kit::Value::array();
+    auto& items = list.arr();
+    if (edited.isDictionary()) {
+        bool replaced = false;
+        for (auto& r : items)
+            if (r == edited) {
+                r = record;
+                replaced = true;
+                break;
+            }
+        if (!replaced) items.push_back(record);
+    } else {
+        for (auto it = items.begin(); it != items.end();) it = *it == record ? items.erase(it) : std::next(it);
+        items.push_back(record);
+    }
+    return list;
+}
+
 }  // namespace credentials

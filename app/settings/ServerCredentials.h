@@ -35,6 +35,10 @@ inline constexpr std::string_view kHostLogins = "SMBHostLogins";
 // "serverAddress" and "userName". Null when missing.
 kit::Value readRecords(std::string_view settingsKey);
 void writeRecords(std::string_view settingsKey, const kit::Value& records);
+// A saved list after saving `record` from the saved-server form: the element equal to `edited`
+// replaced by it when editing (appended when none is), else every equal record removed and the
+// record appended.
+kit::Value updatedRecords(const kit::Value& stored, const kit::Value& edited, const kit::Value& record);
 // Forgets the password of a record that leaves its array.
 void forgetRecordPassword(std::string_view settingsKey, const kit::Value& record);
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/afp/ListAFPServerViewController.h"
 #include "app/cloud/DropboxTableViewController.h"
 #include "app/settings/ColorScheme.h"
 #include "app/settings/QuorivistaAboutViewController.h"
@@ -149,7 +150,7 @@ void InternetUtilitiesViewController::nfsFileShare() {
     pushScreen(sharedStandIn("ListNFSServerViewController", dataSourceArray2[6]));
 }
 void InternetUtilitiesViewController::afpFileShare() {
-    pushScreen(sharedStandIn("ListAFPServerViewController", dataSourceArray2[7]));
+    pushScreen(ListAFPServerViewController::shared());
 }
 
 void InternetUtilitiesViewController::openDropbox() { pushScreen(std::make_shared<DropboxTableViewController>()); }

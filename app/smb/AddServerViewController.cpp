@@ -160,25 +160,9 @@ void AddServerViewController::saveServerAddress() {
         }
         if (!isAutoFindServer && informationArrayKey) {
             auto record = recordFromFields(true);
-            auto stored = credentials::readRecords(*informationArrayKey);
-            kit::Value list = kit::Value::array();
-            if (stored.isArray()) list = stored;
-            auto& items = list.arr();
-            if (serverDict.isDictionary()) {
-                bool replaced = false;
-                for (auto& r : items)
-                    if (r == serverDict) {
-                        credentials::forgetRecordPassword(*informationArrayKey, r);
-                        r = record;
-                        replaced = true;
-                        break;
-                    }
-                if (!replaced) items.push_back(record);
-            } else {
-                for (auto it = items.begin(); it != items.end();)
-                    it = *it == record ? items.erase(it) : std::next(it);
-                items.push_back(record);
-            }
+            auto list = credentials::updatedRecords(credentials::readRecords(*informationArrayKey), serverDict, record);
+            // The edited record's password leaves the keychain with it; the new one is written there.
+            if (serverDict.isDictionary()) credentials::forgetRecordPassword(*informationArrayKey, serverDict);
             credentials::writeRecords(*informationArrayKey, list);
         } else if (isAutoFindServer && hostString) {
             credentials::writeHostLogin(*hostString, recordFromFields(false));

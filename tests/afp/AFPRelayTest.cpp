@@ -157,6 +157,11 @@ TEST(AFPRelaySource, TheSizeGoesAfterTheLogin) {
     ASSERT_TRUE(guest);
     EXPECT_EQ(guest->user, "");
     EXPECT_EQ(guest->port, 548);
+    // The form's single space is no login; escapes are removed once.
+    EXPECT_EQ(AFPAsyncFileResponse::loginText("%20"), "");
+    EXPECT_EQ(AFPAsyncFileResponse::loginText(" "), "");
+    EXPECT_EQ(AFPAsyncFileResponse::loginText("a%20b%2520"), "a b%20");
+    EXPECT_EQ(AFPAsyncFileResponse::parseSource("afp://%20:%20@5@nas/V/a.mkv")->user, "");
     for (std::string bad : {"afp://nas/V/a.mkv", "afp://a:b@1@nas", "afp://a:b@1@nas/V", "http://a:b@1@nas/V/a",
                             "afp://a:b@1@:548/V/a", "afp://a:b@1@nas:0/V/a"})
         EXPECT_FALSE(AFPAsyncFileResponse::parseSource(bad)) << bad;

@@ -8,8 +8,9 @@
 
 namespace afptest {
 
-// The fake AFP server of these tests (fake_afp_server.py beside this file, run by Debian's
-// python3 with python3-cryptography) on 127.0.0.1 at a free port, serving `volumes` ("Name=dir")
+// No AFP server is packaged, so the tests run a fake written for them that speaks the documented
+// protocol: fake_afp_server.py beside this file, run by Debian's python3 with
+// python3-cryptography, on 127.0.0.1 at a free port, serving `volumes` ("Name=dir")
 // to the user "alice" with the password "secret" unless `switches` say otherwise. Stopped by its
 // process id when the object goes.
 class FakeAFPServer {

@@ -106,7 +106,7 @@ TEST_F(NetworkMenu, EachRowPushesItsScreen) {
         {1, 4, "ftpServerPathViewController", true, true},
         {1, 5, "sftpServerPathViewController", true, true},
         {1, 6, "ListNFSServerViewController", true, true},
-        {1, 7, "ListAFPServerViewController", true, true},
+        {1, 7, "ListAFPServerViewController", true, false},
         {2, 0, "DropboxTableViewController", false, false},
         {2, 1, "GDFileListViewController", false, true},
         {2, 2, "SkyDriveListViewController", false, true},
