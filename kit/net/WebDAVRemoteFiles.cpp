@@ -88,8 +88,9 @@ std::optional<std::string> WebDAVRemoteFiles::request(const std::string& method,
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     // WebDAV is HTTP/1.1; a body sent again after a login challenge breaks some servers' HTTP/2.
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    if (!body.empty()) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    if (!body.empty() || method == "PUT") {
+        // The size first, so the body is copied whole whatever bytes it holds.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
     }
     CurlTransferSet::Guard guard(*running, *r->transfer);
@@ -163,6 +164,19 @@ bool WebDAVRemoteFiles::rename(const std::string& from, const std::string& to, R
         return false;
     }
     return request("MOVE", from, {{"Destination", urlFor(to)}, {"Overwrite", "F"}}, {}, 1u << 20, error).has_value();
+}
+
+bool WebDAVRemoteFiles::copy(const std::string& from, const std::string& to, bool overwrite, RemoteError& error) {
+    if (detail::hasLineBreak(to)) {
+        error = RemoteError::of(K::Failed, "a name cannot hold a line break");
+        return false;
+    }
+    return request("COPY", from, {{"Destination", urlFor(to)}, {"Overwrite", overwrite ? "T" : "F"}}, {}, 1u << 20, error)
+        .has_value();
+}
+
+bool WebDAVRemoteFiles::put(const std::string& path, const std::string& data, RemoteError& error) {
+    return request("PUT", path, {{"Content-Type", "application/octet-stream"}}, data, 1u << 20, error).has_value();
 }
 
 bool WebDAVRemoteFiles::makeFolder(const std::string& path, RemoteError& error) {

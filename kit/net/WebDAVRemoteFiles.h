@@ -16,10 +16,10 @@ class CurlTransferSet;
 
 // A WebDAV server (RFC 4918 over HTTP/1.1) through libcurl: folders are listed with PROPFIND
 // (the multi-status body read by DAVListingParser, at most `maxListingBytes` of it), files read
-// with ranged GETs, and DELETE, MOVE and MKCOL are the writes. Paths are what follows the root
-// URL, percent-escaped and beginning with "/" ("/Kids%20Films/a.mp4"); a request's URL is the
-// root URL's text with the path appended as it stands. An entry's raw name is its name escaped
-// for a path (so joinPath(folder, rawName) names it); its name is the server's, unescaped.
+// with ranged GETs, and DELETE, MOVE, COPY, MKCOL and PUT are the writes. Paths are what follows
+// the root URL, percent-escaped and beginning with "/" ("/Kids%20Films/a.mp4"); a request's URL
+// is the root URL's text with the path appended as it stands. An entry's raw name is its name
+// escaped for a path (so joinPath(folder, rawName) names it); its name is the server's, unescaped.
 //
 // The login is given to the server only when it asks (Basic or Digest, one answer per request:
 // a refused login fails the request with 401), only to the root URL's scheme, host and port.
@@ -57,6 +57,11 @@ public:
     // The items of a PROPFIND of `path` (the folder itself among them, as the server sent them),
     // or nothing with the error. `depth`: 0, 1, or 2 and more for "infinity".
     std::optional<std::vector<DAVResponseItem>> propfind(const std::string& path, unsigned depth, RemoteError& error);
+
+    // COPY to another path of the server, replacing what is there only with `overwrite`.
+    bool copy(const std::string& from, const std::string& to, bool overwrite, RemoteError& error);
+    // PUT: writes `data` as the file at `path` ("application/octet-stream").
+    bool put(const std::string& path, const std::string& data, RemoteError& error);
 
     const std::string& rootURL() const { return root; }
     // The root URL's text with the path appended.

@@ -262,6 +262,14 @@ TEST_F(WebDAVBrowserTest, AFolderDownloadQueuesItsMediaFilesOnce) {
     EXPECT_EQ(qvtest::readFile(DocumentDirectory::currentDocumentDirectory() + "/Download/inner.mkv"), "file Movies/Movies/inner.mkv");
     EXPECT_THAT(names(*movies), ElementsAre("B/", "Empty/", "Kids Films/", "Movies/", "c.avi", "notes.txt", "Ünïcödé 100% #1.mkv"))
         << "the rows stay";
+    env.driver().tapBarItem("Downloads");
+    env.driver().settle();
+    EXPECT_EQ(env.driver().topViewController(), m.get());
+    env.driver().navigationController()->popViewControllerAnimated(false);
+    env.driver().settle();
+    env.driver().tapBarItem("Quorivista");
+    env.driver().settle();
+    EXPECT_EQ(env.driver().topViewController(), root.get());
 }
 
 // The engine plays a real video of a server with a Digest login through the relay, and seeks.

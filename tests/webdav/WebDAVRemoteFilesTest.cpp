@@ -271,7 +271,7 @@ TEST_F(WebDAVFilesTest, HTTPSChecksTheCertificateUnlessTrustedOrAllowed) {
     EXPECT_FALSE(error) << error.message;
 }
 
-TEST_F(WebDAVFilesTest, MakesRenamesAndDeletes) {
+TEST_F(WebDAVFilesTest, MakesRenamesCopiesPutsAndDeletes) {
     WebDAVRemoteFiles files(server->url(), std::nullopt);
     RemoteError error;
     EXPECT_TRUE(files.makeFolder("/New%20Folder/", error)) << error.message;
@@ -279,6 +279,17 @@ TEST_F(WebDAVFilesTest, MakesRenamesAndDeletes) {
     EXPECT_EQ(qvtest::readFile(root / "New Folder/moved é.mp4"), "literal escape in the name");
     EXPECT_FALSE(files.rename("/Movies/Movies/inner.mp4", "/Kids%20Films/film%20%231.mkv", error))
         << "an existing file is not overwritten";
+    std::string bytes("binary\0body\xff", 12);
+    EXPECT_TRUE(files.put("/New%20Folder/put%20%23.bin", bytes, error)) << error.message;
+    EXPECT_EQ(qvtest::readFile(root / "New Folder/put #.bin"), bytes);
+    EXPECT_TRUE(files.put("/New%20Folder/empty.bin", "", error)) << error.message;
+    EXPECT_EQ(qvtest::readFile(root / "New Folder/empty.bin"), "");
+    EXPECT_TRUE(files.copy("/New%20Folder/put%20%23.bin", "/New%20Folder/copy.bin", false, error)) << error.message;
+    EXPECT_EQ(qvtest::readFile(root / "New Folder/copy.bin"), bytes);
+    EXPECT_FALSE(files.copy("/New%20Folder/empty.bin", "/New%20Folder/copy.bin", false, error)) << "kept without Overwrite";
+    EXPECT_EQ(error.status, 412);
+    EXPECT_TRUE(files.copy("/New%20Folder/empty.bin", "/New%20Folder/copy.bin", true, error)) << error.message;
+    EXPECT_EQ(qvtest::readFile(root / "New Folder/copy.bin"), "");
     EXPECT_TRUE(files.remove("/New%20Folder/", true, error)) << error.message;
     struct stat st;
     EXPECT_NE(::stat((root / "New Folder").c_str(), &st), 0);
