@@ -20,9 +20,13 @@ void DAVSession::setTestOptions(std::optional<kit::net::WebDAVRemoteFiles::Optio
 DAVSession::DAVSession(std::string rootURL, std::optional<Login> login)
     : root(std::move(rootURL)),
       credentials(std::move(login)),
-      adapter(std::make_shared<kit::net::WebDAVRemoteFiles>(root, credentials,
-                                                            testOptions().value_or(kit::net::WebDAVRemoteFiles::Options{}))),
+      adapter(newFiles()),
       queue(std::make_unique<kit::OperationQueue>("WebDAV listing")) {}
+
+std::shared_ptr<kit::net::WebDAVRemoteFiles> DAVSession::newFiles() const {
+    return std::make_shared<kit::net::WebDAVRemoteFiles>(root, credentials,
+                                                         testOptions().value_or(kit::net::WebDAVRemoteFiles::Options{}));
+}
 
 DAVSession::~DAVSession() {
     queue->cancelAllOperations();

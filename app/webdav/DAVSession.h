@@ -25,6 +25,9 @@ public:
     const std::string& rootURL() const { return root; }
     const std::optional<Login>& login() const { return credentials; }
     std::shared_ptr<kit::net::WebDAVRemoteFiles> files() const { return adapter; }
+    // An adapter of its own for the same server (a walk: its cancel then breaks off only its
+    // own requests, never a screen's listing).
+    std::shared_ptr<kit::net::WebDAVRemoteFiles> newFiles() const;
 
     // Lists the folder `path` ("/", "/Kids%20Films/") on the queue's thread; `done` runs on the
     // main loop, unless the operation was cancelled first.

@@ -500,7 +500,7 @@ void WebDAVClientViewController::collect(const std::string& folderPath, bool for
     showWaiting(true);
     auto weakSelf = kit::weak(this);
     walk = remote::CollectingWalk::start(
-        session->files(), folderPath, options, [weakSelf, forPlaylist, playlistName](remote::WalkResult result) {
+        session->newFiles(), folderPath, options, [weakSelf, forPlaylist, playlistName](remote::WalkResult result) {
             auto self = weakSelf.lock();
             if (!self) return;
             self->walk.reset();
