@@ -250,7 +250,9 @@ std::shared_ptr<kit::TableViewCell> DownloadQueueViewController::tableViewCellFo
         cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Subtitle);
         progressBar.reset();
         if (firstRowHasProgressBar()) {
-            progressBar = std::make_shared<kit::ProgressView>(kit::Rect{0, 0, 120, 10});
+            // Narrower on a phone, so the sizes and the speed beside it keep their room.
+            double width = table.bounds().width() < 500 ? 80 : 120;
+            progressBar = std::make_shared<kit::ProgressView>(kit::Rect{0, 0, width, 10});
             cell->setAccessoryView(progressBar);
         }
         firstRow = cell;

@@ -95,8 +95,10 @@ void AddServerViewController::viewWillAppear(bool animated) {
         // Read without adding keys: the record must stay equal to its stored self to be replaced.
         const auto& record = serverDict;
         serverAddressField->setText(text(record["serverAddress"]));
-        userNameField->setText(text(record["userName"]));
-        passwdField->setText(text(record["passwd"]));
+        // The single blank a record keeps for a field left empty shows as the empty field it was.
+        auto typed = [](const kit::Value& v) { return text(v) == " " ? std::string() : text(v); };
+        userNameField->setText(typed(record["userName"]));
+        passwdField->setText(typed(record["passwd"]));
         workgroupField->setText(text(record["workgroup"]));
         aliasField->setText(text(record["Alias"]));
         ListServerViewController::sharedInstance()->setOldSelect(-1);

@@ -23,7 +23,6 @@
 #include "kit/media/MoviePlayerController.h"
 #include "kit/net/SMBRemoteFiles.h"
 #include "kit/ui/BarButtonItem.h"
-#include "kit/ui/Device.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -110,12 +109,10 @@ void ListSMBFileViewController::buildToolbar() {
                                       &ListSMBFileViewController::gotoShareServers);
     downloadingButton = B::withTitle(localized("Downloads"), kit::BarButtonItemStyle::Bordered, this,
                                      &ListSMBFileViewController::showDownloads);
-    bool pad = kit::Device::currentDevice().userInterfaceIdiom() == kit::UserInterfaceIdiom::Pad;
-    auto space = [pad] {
-        if (!pad) return B::flexibleSpace();
-        return B::fixedSpace(60);
-    };
-    // The buttons take the width of their titles (fixed widths cut this build's wider text).
+    // The spaces grow with the view on both devices, so on a tablet the buttons spread across the
+    // bar as they do on a phone. The buttons take the width of their titles (fixed widths cut
+    // this build's wider text).
+    auto space = [] { return B::flexibleSpace(); };
     buttonToolBar->setItems({sortFilesButton, space(), playAllButton, space(), shareServersButton, space(), downloadingButton});
 }
 

@@ -20,7 +20,8 @@ namespace kit::testing {
 
 namespace {
 
-const std::set<std::string, std::less<>> kTextVerbs{"tap", "type", "alert", "delete", "rotate", "wait", "screenshot"};
+const std::set<std::string, std::less<>> kTextVerbs{"tap", "type", "alert", "delete", "detail", "rotate", "wait",
+                                                          "screenshot"};
 const std::set<std::string, std::less<>> kBareVerbs{"return", "dump", "quit"};
 
 std::string trim(std::string_view s) {
@@ -107,7 +108,7 @@ std::optional<DriveScript> DriveScript::parse(std::string_view text, std::string
             if (step.verb == "wait" && !secondsIn(step.argument)) return fail("wait takes seconds (0 to 3600)");
         } else {
             return fail("unknown step \"" + step.verb +
-                        "\" (tap, type, return, alert, delete, rotate, wait, dump, screenshot, quit)");
+                        "\" (tap, type, return, alert, delete, detail, rotate, wait, dump, screenshot, quit)");
         }
         script.list.push_back(std::move(step));
     }
@@ -147,6 +148,11 @@ std::optional<std::string> DriveScript::run(Driver& driver, const Hooks& hooks) 
                 auto ip = table ? driver.indexPathOfRowTitled(a, table.get()) : std::nullopt;
                 if (!ip) throw DriverError("no row " + a + " in the table\n" + driver.dumpScreen());
                 driver.swipeDeleteRow(*ip, table.get());
+            } else if (step.verb == "detail") {
+                auto table = driver.tableView();
+                auto ip = table ? driver.indexPathOfRowTitled(a, table.get()) : std::nullopt;
+                if (!ip) throw DriverError("no row " + a + " in the table\n" + driver.dumpScreen());
+                driver.tapAccessory(*ip, table.get());
             } else if (step.verb == "rotate") {
                 driver.rotate(*orientationNamed(a));
             } else if (step.verb == "wait") {

@@ -56,6 +56,8 @@ void PopoverController::present(const Rect& r, Window* w, unsigned arrows) {
     if (isPopoverVisible()) dismissPopoverAnimated(false);
     anchorInWindow = r;
     Rect b = w->bounds();
+    // The content may give its size when its view loads, as a picker sized by its rows does.
+    auto v = content->view();
     Size s = popoverContentSize();
     s.width = std::min(s.width, b.width() - 20);
     // Below the anchor when there is room and the arrow may point up, else above it.
@@ -72,7 +74,6 @@ void PopoverController::present(const Rect& r, Window* w, unsigned arrows) {
     overlay = view;
     view->presentIn(w);
     view->setContentFrame(box);
-    auto v = content->view();
     v->setFrame(box);
     content->beginAppearanceTransition(true, true);
     view->addSubview(v);

@@ -14,6 +14,7 @@
 #include "app/smb/SMBAutoFindViewController.h"
 #include "app/smb/socketSMBAutoFindViewController.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/testing/DriveScript.h"
 #include "kit/net/NetBIOSNodeStatus.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
@@ -68,6 +69,26 @@ TEST(SavedServerForm, SavesRecordsWithPasswordsInTheKeychainAndMovesAnIdenticalO
     d.settle();
     EXPECT_EQ(d.visibleRowTexts().size(), 2u);
 
+    // The detail button opens the record in the form; an edit keeps its place in the list.
+    std::string error;
+    auto edit = kit::testing::DriveScript::parse("detail Nas[Samba]\n", error);
+    ASSERT_TRUE(edit) << error;
+    ASSERT_FALSE(edit->run(d, {}));
+    d.settle();
+    auto* editing = d.screen<AddServerViewController>();
+    ASSERT_TRUE(editing);
+    EXPECT_EQ(editing->serverAddressField->text(), "10.0.0.4");
+    EXPECT_EQ(editing->passwdField->text(), "pw two");
+    d.clearText(*editing->userNameField);
+    d.typeText(*editing->userNameField, "amelia");
+    editing->saveServerAddress();
+    d.settle();
+    records = credentials::readRecords("informationArray");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["userName"].str(), "amelia");
+    EXPECT_EQ(records[0]["passwd"].str(), "pw two");
+    EXPECT_EQ(records[1]["serverAddress"].str(), "10.0.0.5/share");
+
     // Saving with no address says so and stores nothing.
     list->addServer();
     d.settle();
@@ -76,6 +97,32 @@ TEST(SavedServerForm, SavesRecordsWithPasswordsInTheKeychainAndMovesAnIdenticalO
     form->saveServerAddress();
     ASSERT_TRUE(d.alert());
     EXPECT_EQ(d.alert()->message(), "Please check out the input information!");
+}
+
+TEST(SavedServerForm, FieldsLeftEmptyAreStoredAsBlanksAndShownEmptyAgain) {
+    qvtest::UIEnvironment env("phone");
+    auto list = ListServerViewController::shared();
+    env.show(list);
+    auto& d = env.driver();
+    list->addServer();
+    d.settle();
+    auto* form = d.screen<AddServerViewController>();
+    ASSERT_TRUE(form);
+    d.typeText(*form->serverAddressField, "10.0.0.7");
+    form->saveServerAddress();
+    d.settle();
+    auto records = credentials::readRecords("informationArray");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["userName"].str(), " ");
+    EXPECT_EQ(records[0]["passwd"].str(), " ");
+    d.tapAccessory({0, 0});
+    auto* editing = d.screen<AddServerViewController>();
+    ASSERT_TRUE(editing);
+    EXPECT_EQ(editing->userNameField->text(), "");
+    EXPECT_EQ(editing->passwdField->text(), "");
+    editing->saveServerAddress();
+    d.settle();
+    EXPECT_EQ(credentials::readRecords("informationArray"), records);
 }
 
 TEST(SavedServerForm, ASavedAddressWithShareAndFolderOpensThatFolderWithTheEscapedLogin) {

@@ -223,3 +223,29 @@ TEST_F(ShareBrowserTest, DownloadingAFolderAddsToThePendingList) {
     };
     EXPECT_EQ(names(), (std::vector<std::string>{"readme.txt", "three.mkv", "zeta.mkv"}));
 }
+
+TEST_F(ShareBrowserTest, EditingPicksFilesByTheirRingsAndAddQueuesThem) {
+    defaults().setObject("SambaSortFileKey", kit::Value(std::int64_t{0}));
+    auto queue = DownloadViewController::shared();
+    auto b = open("", "", "/pub/Movies");
+    auto& d = env.driver();
+    d.tapBarItem("Edit");
+    ASSERT_TRUE(b->isEditing());
+    // Rows: "a sub", "B sub", "Alpha 100% #1.avi", "notes.txt", "zeta.mkv". A file's ring picks
+    // it (no delete confirmation).
+    d.tapEditingControl({0, 2});
+    d.tapEditingControl({0, 4});
+    EXPECT_EQ(b->tableView()->indexPathsForSelectedRows().size(), 2u);
+    auto titles = d.barItemTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Add"), titles.end());
+    d.tapEditingControl({0, 4});  // picked again: let go
+    EXPECT_EQ(b->tableView()->indexPathsForSelectedRows().size(), 1u);
+    d.tapEditingControl({0, 4});
+    d.tapBarItem("Add");
+    EXPECT_FALSE(b->isEditing());
+    EXPECT_TRUE(d.screen<DownloadViewController>());
+    // Queued in the order picked (the first may already be fetched).
+    ASSERT_TRUE(d.runUntil([&] { return queue->queue().finished().size() == 2; }, 30));
+    EXPECT_EQ(queue->queue().finished()[0].str(), "Alpha 100% #1.avi");
+    EXPECT_EQ(queue->queue().finished()[1].str(), "zeta.mkv");
+}

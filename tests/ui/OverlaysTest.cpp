@@ -131,6 +131,31 @@ TEST(Popover, PresentedFromABarItemATapOutsideAsksTheDelegate) {
     EXPECT_EQ(browser->calls.size(), 3u);
 }
 
+namespace {
+class SizedWhenLoaded : public kit::ViewController {
+public:
+    void viewDidLoad() override {
+        kit::ViewController::viewDidLoad();
+        setPreferredContentSize({195, 307});
+    }
+};
+}  // namespace
+
+TEST(Popover, TakesTheSizeTheContentGivesWhenItsViewLoads) {
+    qvtest::UIEnvironment env("phone");
+    auto browser = std::make_shared<Browser>();
+    env.show(browser);
+    auto content = std::make_shared<SizedWhenLoaded>();
+    kit::PopoverController popover(content);
+    popover.presentPopoverFromRectInViewPermittedArrowDirectionsAnimated({10, 600, 60, 44}, browser->view().get(),
+                                                                         kit::PopoverArrowDirectionDown, false);
+    env.driver().settle();
+    ASSERT_TRUE(popover.isPopoverVisible());
+    EXPECT_EQ(content->view()->frame().width(), 195);
+    EXPECT_EQ(content->view()->frame().height(), 307);
+    popover.dismissPopoverAnimated(false);
+}
+
 TEST(DocumentInteraction, OpenInHandsTheFileToTheOpener) {
     qvtest::UIEnvironment env;
     auto browser = std::make_shared<Browser>();
