@@ -12,6 +12,7 @@
 #include "engine/VideoOutput.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Thread.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/gtk/Presenter.h"
 #include "kit/net/InterfaceAddresses.h"
@@ -224,6 +225,8 @@ int main(int argc, char** argv) {
         application.terminate();
         application.setDelegate(nullptr);
     }  // the delegate closes the relay and the probe sockets
+    // What still runs in the background is asked to stop and waited for.
+    kit::Thread::shutdown();
     presenter.reset();
     kit::UserDefaults::standardUserDefaults().synchronize();
     return status;

@@ -485,7 +485,7 @@ void MediaPlayer::startSubtitleDetection() {
     SubtitleSearch search{current->url(), kSubtitleExtraPaths, input.subRootPath, kSubtitleThreshold};
     std::weak_ptr<Link> weak = link;
     std::uint64_t gen = generation;
-    kit::Thread::detach([search, weak, gen] {
+    kit::Thread::background("qv-srt-detect", [search, weak, gen] {
         std::vector<std::string> paths = detectSubtitles(search);
         if (paths.empty()) return;
         kit::dispatchMain([weak, gen, paths] {

@@ -21,7 +21,7 @@ std::set<std::string>& reservedTargets() {
 
 void copyInBackground(const std::string& source, const std::string& target,
                       std::function<void(const std::string& finalTarget, bool copied)> done) {
-    kit::Thread::detach([source, target, done = std::move(done)] {
+    kit::Thread::background("qv-copy", [source, target, done = std::move(done)] {
         std::string finalTarget;
         {
             std::lock_guard lock(reservedMutex);

@@ -28,7 +28,7 @@ public:
         }
         running = true;
         std::weak_ptr<std::uint64_t> answered = latest;
-        kit::Thread::detach([this, answered, request, work = std::move(work), done = std::move(done)]() mutable {
+        kit::Thread::background("qv-screen-work", [this, answered, request, work = std::move(work), done = std::move(done)]() mutable {
             Result result = work();
             kit::dispatchMain([this, answered, request, result = std::move(result), done = std::move(done)]() mutable {
                 // The owner is still there (its counter is alive) and waits for this answer.

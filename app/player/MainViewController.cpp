@@ -787,7 +787,7 @@ void MainViewController::srtCollection() {
     const std::string path = *filePathValue;
     std::vector<std::string> folders{DocumentDirectory::sharedRoot(), DocumentDirectory::privateRoot(),
                                      DocumentDirectory::olderPrivateFolder()};
-    kit::Thread::detach([weak = kit::weak(this), search, path, folders = std::move(folders)] {
+    kit::Thread::background("qv-srt-search", [weak = kit::weak(this), search, path, folders = std::move(folders)] {
         auto found = srt::allSRTFiles(folders);
         auto candidates = srt::candidatesFor(path, found);
         kit::dispatchMain([weak, search, found = std::move(found), candidates = std::move(candidates)]() mutable {

@@ -249,7 +249,7 @@ std::vector<std::string> OvelPopupWindow::findSubtitleFiles(const std::vector<st
 void OvelPopupWindow::startSubtitleSearch() {
     gSubtitleSearchFinished = false;
     auto store = PasswordStore::read();
-    kit::Thread::detach([weak = kit::weak(this), roots = subtitleSearchRoots(), store = std::move(store)] {
+    kit::Thread::background("qv-srt-search", [weak = kit::weak(this), roots = subtitleSearchRoots(), store = std::move(store)] {
         auto files = findSubtitleFiles(roots, store);
         kit::dispatchMain([weak, files = std::move(files)]() mutable {
             if (auto self = weak.lock()) self->subtitleSearchDidFinish(std::move(files));

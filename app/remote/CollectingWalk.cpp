@@ -130,7 +130,7 @@ std::shared_ptr<CollectingWalk> CollectingWalk::start(std::shared_ptr<kit::net::
     walk->running = true;
     auto flag = walk->cancelled;
     auto* running = &walk->running;
-    walk->worker = std::thread([files, folder = std::move(folder), options = std::move(options),
+    walk->worker = kit::Thread("qv-walk", [files, folder = std::move(folder), options = std::move(options),
                                 completion = std::move(completion), flag, running] {
         auto result = collectFiles(*files, folder, options, *flag);
         running->store(false);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "kit/foundation/Thread.h"
 #include "kit/net/RemoteFile.h"
 
 // The collecting walk behind "Play all" and "Download all" of every network browser: the tree
@@ -66,7 +66,7 @@ private:
     std::shared_ptr<kit::net::RemoteFileSystem> files;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> running{false};
-    std::thread worker;
+    kit::Thread worker;
 };
 
 }  // namespace remote

@@ -215,7 +215,7 @@ bool DownloadQueue::launch(Entry& e) {
     ++e.attempts;
     std::weak_ptr<int> weak = alive;
     auto id = e.id;
-    threads.push_back(Running{id, std::thread([download = e.download, weak, id, this] {
+    threads.push_back(Running{id, kit::Thread("qv-download", [download = e.download, weak, id, this] {
                                   auto outcome = download->run();
                                   kit::dispatchMain([weak, id, outcome, this] {
                                       if (weak.lock()) ended(id, outcome);

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/remote/RemoteDownload.h"
+#include "kit/foundation/Thread.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/RemoteFile.h"
 
@@ -111,7 +111,7 @@ private:
     };
     struct Running {
         std::uint64_t id;
-        std::thread thread;
+        kit::Thread thread;
     };
     Entry entryFor(DownloadItem item);
     void pump();

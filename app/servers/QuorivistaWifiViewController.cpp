@@ -155,7 +155,7 @@ void QuorivistaWifiViewController::viewWillAppear(bool animated) {
     kit::NotificationCenter::defaultCenter().addObserver(
         std::static_pointer_cast<QuorivistaWifiViewController>(kit::shared(this)), localhostAddresses::kResolved,
         nullptr, [this](const kit::Notification& n) { displayInfoUpdate(n); });
-    kit::Thread::detach([] { localhostAddresses::list(); });
+    kit::Thread::background("qv-addresses", [] { localhostAddresses::list(); });
     httpServer->start();
 }
 

@@ -147,25 +147,37 @@ void AssetBrowserSource::buildSourceLibrary() {
     enumerateAgain();
 }
 
-void AssetBrowserSource::enumerateAgain() {
+void AssetBrowserSource::enumerateAgain(bool onlyChanges) {
     // One walk waiting is enough: it sees every change made before it starts.
-    if (enumerationQueued->exchange(true)) return;
+    if (enumerationQueued->exchange(true)) {
+        if (!onlyChanges && queuedOnlyChanges) *queuedOnlyChanges = false;
+        return;
+    }
+    queuedOnlyChanges = std::make_shared<bool>(onlyChanges);
     enumerationQueue->addOperation([weak = kit::weak(this), type = sourceType, queued = enumerationQueued,
+                                    onlyChanges = queuedOnlyChanges,
                                     word = kit::localized("Video")](const kit::Operation& operation) {
         queued->store(false);
         if (operation.isCancelled()) return;
         auto result = std::make_shared<Enumeration>(enumerate(type, libraryFolders(type), word));
-        kit::dispatchMain([weak, result] {
+        kit::dispatchMain([weak, result, onlyChanges] {
             auto self = weak.lock();
             if (!self) return;
             self->watch(result->folders);
+            if (*onlyChanges && self->sameItems(result->items)) return;
             self->updateBrowserItemsAndSignalDelegate(std::move(result->items));
         });
     });
 }
 
+bool AssetBrowserSource::sameItems(const std::vector<std::shared_ptr<AssetBrowserItem>>& items) const {
+    return std::equal(items.begin(), items.end(), assetBrowserItems.begin(), assetBrowserItems.end(),
+                      [](const auto& a, const auto& b) { return *a == *b; });
+}
+
 void AssetBrowserSource::watch(const std::vector<std::string>& folders) {
     std::vector<std::unique_ptr<kit::FileMonitor>> kept;
+    bool added = false;
     for (const auto& folder : folders) {
         auto old = std::find_if(monitors.begin(), monitors.end(),
                                 [&](const std::unique_ptr<kit::FileMonitor>& m) { return m && m->folder() == folder; });
@@ -176,8 +188,13 @@ void AssetBrowserSource::watch(const std::vector<std::string>& folders) {
         kept.push_back(std::make_unique<kit::FileMonitor>(folder, [weak = kit::weak(this)] {
             if (auto self = weak.lock()) self->enumerateAgain();
         }));
+        added = true;
     }
     monitors = std::move(kept);
+    // A folder watched only now may have changed after the walk read it and before its monitor
+    // existed: one more walk sees that. It finds no new folder unless one came meanwhile, and
+    // tells the delegate only of items that differ.
+    if (added) enumerateAgain(true);
 }
 
 void AssetBrowserSource::updateBrowserItemsAndSignalDelegate(std::vector<std::shared_ptr<AssetBrowserItem>> items) {

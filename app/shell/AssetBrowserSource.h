@@ -66,7 +66,9 @@ public:
     bool receivingIPodLibraryNotifications = false;
 
 private:
-    void enumerateAgain();
+    // onlyChanges: the walk's items reach the delegate only when they differ from the list's.
+    void enumerateAgain(bool onlyChanges = false);
+    bool sameItems(const std::vector<std::shared_ptr<AssetBrowserItem>>& items) const;
     void watch(const std::vector<std::string>& folders);
 
     std::uint64_t sourceType;
@@ -74,6 +76,7 @@ private:
     std::vector<std::shared_ptr<AssetBrowserItem>> assetBrowserItems;
     kit::WeakRef<AssetBrowserSourceDelegate> sourceDelegate;
     std::vector<std::unique_ptr<kit::FileMonitor>> monitors;
+    std::shared_ptr<bool> queuedOnlyChanges;  // the walk waiting tells only of changed items
     std::shared_ptr<std::atomic<bool>> enumerationQueued = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<kit::OperationQueue> enumerationQueue;
 };

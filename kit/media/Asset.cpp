@@ -23,7 +23,7 @@ int rotationOf(const GstTagList* tags) {
 
 void runInBackground(std::vector<std::function<void()>> handlers) {
     if (handlers.empty()) return;
-    Thread::detach([handlers = std::move(handlers)] {
+    Thread::background("qv-asset-done", [handlers = std::move(handlers)] {
         for (const auto& h : handlers) h();
     });
 }
@@ -150,7 +150,7 @@ void Asset::loadValuesAsynchronouslyForKeysCompletionHandler(std::vector<std::st
     }
     state = State::Loading;
     lock.unlock();
-    Thread::detach([self = shared_from_this()] {
+    Thread::background("qv-asset-load", [self = shared_from_this()] {
         Loaded loaded = discover(self->location);
         std::vector<std::function<void()>> handlers;
         {

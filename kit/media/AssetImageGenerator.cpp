@@ -158,7 +158,7 @@ std::shared_ptr<const VideoFrame> AssetImageGenerator::copyCGImageAtTime(MediaTi
 
 void AssetImageGenerator::generateCGImageAsynchronouslyForTime(
     MediaTime requestedTime, std::function<void(std::shared_ptr<const VideoFrame>, const MediaError&)> handler) {
-    Thread::detach([self = shared_from_this(), requestedTime, handler = std::move(handler)] {
+    Thread::background("qv-thumbnail", [self = shared_from_this(), requestedTime, handler = std::move(handler)] {
         MediaError error;
         auto frame = self->copyCGImageAtTime(requestedTime, nullptr, &error);
         if (handler) handler(frame, error);

@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <pthread.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <thread>
 
+#include "kit/foundation/Thread.h"
 #include "kit/net/HTTPConnection.h"
 
 namespace kit::net {
@@ -63,42 +61,11 @@ std::string HTTPFileResponse::readDataOfLength(std::size_t length) {
 namespace {
 
 // The threads that run the sources' blocking reads: a task never waits behind another (a thread
-// is added whenever every thread is busy), and a thread idle for half a minute ends. It lives as
-// long as the process.
-class SourceWorkers {
-public:
-    static SourceWorkers& shared() {
-        static auto* workers = new SourceWorkers;
-        return *workers;
-    }
-    void post(std::function<void()> fn) {
-        std::lock_guard lock(m);
-        tasks.push_back(std::move(fn));
-        if (tasks.size() > idle) std::thread([this] { run(); }).detach();
-        else cv.notify_one();
-    }
-
-private:
-    void run() {
-        pthread_setname_np(pthread_self(), "qv-source");
-        std::unique_lock lock(m);
-        for (;;) {
-            ++idle;
-            bool got = cv.wait_for(lock, std::chrono::seconds(30), [&] { return !tasks.empty(); });
-            --idle;
-            if (!got) return;
-            auto fn = std::move(tasks.front());
-            tasks.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> tasks;
-    std::size_t idle = 0;
-};
+// is added whenever every thread is busy), and a thread idle for half a minute ends.
+kit::ThreadPool& sourceWorkers() {
+    return kit::ThreadPool::shared(
+        {.name = "qv-source", .threads = 0, .elastic = true, .idleTimeout = std::chrono::seconds(30)});
+}
 
 }  // namespace
 
@@ -121,7 +88,7 @@ std::shared_ptr<HTTPSourceResponse> HTTPSourceResponse::opening(std::function<Op
                                                                 Options options) {
     std::shared_ptr<HTTPSourceResponse> r(new HTTPSourceResponse(std::move(connection), options));
     r->opened = false;
-    SourceWorkers::shared().post([self = r, open = std::move(open)] {
+    sourceWorkers().post([self = r, open = std::move(open)] {
         Opened o;
         try {
             o = open();
@@ -239,7 +206,7 @@ void HTTPSourceResponse::startPump() {
     if (auto end = readEnd(); end && next >= *end) return;
     if (readyBytes >= opts.readAhead) return;
     reading = true;
-    SourceWorkers::shared().post([self = shared_from_this()] { self->pump(); });
+    sourceWorkers().post([self = shared_from_this()] { self->pump(); });
 }
 
 // Reads chunk after chunk until the read-ahead is full, waking the connection after each.

@@ -211,7 +211,7 @@ bool HTTPServer::start(std::string* error) {
 
     unsigned n = lim.threads ? lim.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     k->work.emplace(k->ioc->get_executor());
-    for (unsigned i = 0; i < n; ++i) k->threads.emplace_back([ioc = k->ioc] { ioc->run(); });
+    for (unsigned i = 0; i < n; ++i) k->threads.emplace_back("qv-http", [ioc = k->ioc] { ioc->run(); });
     asio::post(k->acceptStrand, [k] { k->accept(); });
 
     if (!bonjourType.empty()) {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "kit/foundation/Thread.h"
 #include "kit/net/BonjourPublisher.h"
 #include "kit/net/HTTPConnection.h"
 #include "kit/net/HTTPServer.h"
@@ -30,7 +30,7 @@ struct HTTPServer::Core : std::enable_shared_from_this<HTTPServer::Core> {
     boost::asio::ip::tcp::acceptor acceptor{acceptStrand};
     boost::asio::steady_timer retryTimer{acceptStrand};
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
-    std::vector<std::thread> threads;
+    std::vector<kit::Thread> threads;
     std::unique_ptr<BonjourPublisher> bonjour;
 
     mutable std::mutex m;  // guards the fields below

@@ -94,7 +94,7 @@ void ProgressHUD::showWhileExecuting(std::function<void()> task, bool animated) 
     // The worker holds no reference to the HUD: it only posts back to the main loop, where the
     // HUD is reached through a weak reference (it may be gone by then).
     std::weak_ptr<ProgressHUD> weakHud = std::static_pointer_cast<ProgressHUD>(sharedView());
-    Thread::detach([task = std::move(task), weakHud] {
+    Thread::background("qv-hud-task", [task = std::move(task), weakHud] {
         if (task) task();
         dispatchMain([weakHud] {
             if (auto hud = weakHud.lock()) hud->done();

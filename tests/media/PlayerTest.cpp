@@ -194,9 +194,12 @@ TEST_F(PeriodicTimeObserver, NeverRunsFasterThanAsked) {
                 o.times.push_back(t.seconds());
             });
     NotificationRecorder ends(std::string(kit::PlayerItemDidPlayToEndTimeNotification), item.get());
+    const auto started = std::chrono::steady_clock::now();
     player->play();
     ASSERT_TRUE(waitFor([&] { return !ends.received.empty(); }));
     waitFor([] { return false; }, 0.5);  // after the end it runs once more, then sleeps
+    // The clip lasts 3 s; a loaded machine may take longer to play it.
+    const double played = std::max(3.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     for (auto& o : observed) {
         SCOPED_TRACE(o.asked);
@@ -204,7 +207,7 @@ TEST_F(PeriodicTimeObserver, NeverRunsFasterThanAsked) {
         ASSERT_GE(o.runs.size(), 4u);
         for (std::size_t i = 1; i < o.runs.size(); ++i)
             EXPECT_GE(std::chrono::duration<double>(o.runs[i] - o.runs[i - 1]).count(), floor - 1e-6) << i;
-        EXPECT_LE(o.runs.size(), static_cast<std::size_t>(3.0 / floor) + 4);
+        EXPECT_LE(o.runs.size(), static_cast<std::size_t>(played / floor) + 4);
         for (std::size_t i = 1; i < o.times.size(); ++i) EXPECT_GE(o.times[i], o.times[i - 1] - 1e-6);
         player->removeTimeObserver(o.token);
     }

@@ -286,7 +286,7 @@ void HeadlessWebEngine::fetch(const URLRequest& request, int historyIndex) {
     inFlight = cancel;
     unsigned gen = generation;
     auto flag = std::shared_ptr<std::atomic<bool>>(cancel, &cancel->cancelled);
-    Thread::detach([weak = std::weak_ptr<char>(token), this, gen, request, historyIndex, flag] {
+    Thread::background("qv-web-fetch", [weak = std::weak_ptr<char>(token), this, gen, request, historyIndex, flag] {
         Response r = perform(request, flag);
         dispatchMain([weak, this, gen, request, historyIndex, r = std::move(r)]() mutable {
             if (weak.expired()) return;
