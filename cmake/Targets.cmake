@@ -35,12 +35,15 @@ function(qv_test_folder dir)
 endfunction()
 
 # With sanitizers, every test program (and the program itself) carries its sanitizer settings and
-# LeakSanitizer suppressions compiled in, from tests/sanitizers/lsan.supp.
+# suppressions compiled in, from tests/sanitizers (lsan.supp, tsan.supp).
 set(QV_SANITIZER_DEFAULTS "")
-if(QV_SANITIZE)
-  file(READ ${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp QV_LSAN_SUPPRESSIONS)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp)
+if(QV_SANITIZE OR QV_SANITIZE_THREAD)
+  foreach(kind lsan tsan)
+    string(TOUPPER ${kind} KIND)
+    file(READ ${PROJECT_SOURCE_DIR}/tests/sanitizers/${kind}.supp QV_${KIND}_SUPPRESSIONS)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/tests/sanitizers/${kind}.supp)
+  endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizers/SanitizerDefaults.cpp.in
                  ${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp @ONLY)
   set(QV_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp)

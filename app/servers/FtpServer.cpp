@@ -19,6 +19,7 @@
 #include "app/servers/FtpConnection.h"
 #include "app/servers/MediaRootAccess.h"
 #include "kit/foundation/Text.h"
+#include "kit/foundation/Thread.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -30,7 +31,7 @@ struct FtpServer::Core : std::enable_shared_from_this<FtpServer::Core> {
     tcp::acceptor listenSocket{acceptStrand};
     asio::steady_timer retryTimer{acceptStrand};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::vector<std::thread> threads;
+    std::vector<kit::Thread> threads;
     mutable std::mutex m;  // guards the fields below
     std::unordered_set<std::shared_ptr<FtpConnection>> connections;
     LoginCheck loginCheck;
@@ -103,18 +104,20 @@ FtpServer::FtpServer(int port, const std::string& dir, std::weak_ptr<FtpFileList
     }
     core->boundPort = a.local_endpoint(ec).port();
     core->work.emplace(core->ioc->get_executor());
-    for (int i = 0; i < 2; ++i) core->threads.emplace_back([ioc = core->ioc] { ioc->run(); });
+    for (int i = 0; i < 2; ++i) core->threads.emplace_back("qv-ftp", [ioc = core->ioc] { ioc->run(); });
     asio::post(core->acceptStrand, [k = core] { k->accept(); });
 }
 
 FtpServer::~FtpServer() { stopFtpServer(); }
 
 void FtpServer::stopFtpServer() {
-    if (!core) return;
-    auto k = std::move(core);
+    // The core stays in place (its sessions' threads read it until they are joined); stopping
+    // marks it under its lock, once.
+    auto& k = core;
     std::vector<std::shared_ptr<FtpConnection>> live;
     {
         std::lock_guard lock(k->m);
+        if (k->stopping) return;
         k->stopping = true;
         live.assign(k->connections.begin(), k->connections.end());
         k->connections.clear();
@@ -131,17 +134,21 @@ void FtpServer::stopFtpServer() {
     k->ioc->poll();
 }
 
-bool FtpServer::isListening() const { return core && core->listenSocket.is_open(); }
-std::uint16_t FtpServer::port() const { return core ? core->boundPort : 0; }
+bool FtpServer::isListening() const {
+    std::lock_guard lock(core->m);
+    return !core->stopping && core->boundPort != 0;
+}
+std::uint16_t FtpServer::port() const {
+    std::lock_guard lock(core->m);
+    return core->stopping ? 0 : core->boundPort;
+}
 
 void FtpServer::setLoginCheck(LoginCheck check) {
-    if (!core) return;
     std::lock_guard lock(core->m);
     core->loginCheck = std::move(check);
 }
 
 bool FtpServer::checkLogin(const std::string& user, const std::string& password) const {
-    if (!core) return false;
     LoginCheck check;
     {
         std::lock_guard lock(core->m);
@@ -150,12 +157,9 @@ bool FtpServer::checkLogin(const std::string& user, const std::string& password)
     return check && check(user, password);
 }
 
-void FtpServer::closeConnection(FtpConnection* connection) {
-    if (core) core->remove(connection);
-}
+void FtpServer::closeConnection(FtpConnection* connection) { core->remove(connection); }
 
 std::size_t FtpServer::connectionCount() const {
-    if (!core) return 0;
     std::lock_guard lock(core->m);
     return core->connections.size();
 }

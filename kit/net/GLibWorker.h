@@ -1,7 +1,8 @@
 #pragma once
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "kit/foundation/Thread.h"
 
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
@@ -20,7 +21,7 @@ public:
                std::string* error);
     void stop();
     bool running() const { return thread.joinable(); }
-    GMainContext* context() const { return ctx; }
+    GMainContext* context() const { return ctx.get(); }
     // Runs fn on the worker thread, later.
     void invoke(std::function<void()> fn);
 
@@ -30,9 +31,18 @@ public:
     void releaseAndDrain(void* object, double seconds = 5);
 
 private:
-    std::thread thread;
-    GMainContext* ctx = nullptr;
-    GMainLoop* loop = nullptr;
+    struct ContextRelease {
+        void operator()(GMainContext* c) const noexcept;
+    };
+    struct LoopRelease {
+        void operator()(GMainLoop* l) const noexcept;
+    };
+    void release();  // joins the thread, then frees its context and loop
+    // Made by start() before the thread and freed after it is joined, so the thread and stop()
+    // never race for them.
+    std::unique_ptr<GMainContext, ContextRelease> ctx;
+    std::unique_ptr<GMainLoop, LoopRelease> loop;
+    kit::Thread thread;
 };
 
 }  // namespace kit::net::detail

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -47,13 +48,26 @@ public:
     bool isChunked() override { return chunked; }
     std::atomic<bool> ready{false};
     std::atomic<bool> closed{false};
-    std::weak_ptr<kit::net::HTTPConnection> connection;
+    // Set on a server thread, looked at by the test.
+    void setConnection(std::weak_ptr<kit::net::HTTPConnection> c) {
+        std::lock_guard lock(m);
+        connection = std::move(c);
+    }
+    bool hasConnection() {
+        std::lock_guard lock(m);
+        return !connection.expired();
+    }
     void go() {
         ready = true;
-        if (auto c = connection.lock()) c->responseHasAvailableData();
+        std::unique_lock lock(m);
+        auto c = connection.lock();
+        lock.unlock();
+        if (c) c->responseHasAvailableData();
     }
 
 private:
+    std::mutex m;
+    std::weak_ptr<kit::net::HTTPConnection> connection;
     std::string text;
     std::uint64_t pos = 0;
 };
@@ -88,7 +102,7 @@ public:
     std::shared_ptr<kit::net::HTTPResponse> httpResponseForMethodURI(const std::string& method,
                                                                 const std::string& uri) override {
         if (uri == "/late") {
-            shared->late->connection = weak_from_this();
+            shared->late->setConnection(weak_from_this());
             return shared->late;
         }
         if (uri == "/source")
@@ -310,7 +324,7 @@ TEST_F(HTTPServerTest, StreamingResponseWaitsWithoutHoldingTheServerThread) {
         start();
         RawHttpClient streaming(server.port());
         streaming.send(get("/late"));
-        while (state.late->connection.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!state.late->hasConnection()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // While the stream waits, the single server thread still answers others.
         EXPECT_EQ(RawHttpClient::request(server.port(), get("/a%20b.txt")).body, "hello");
         std::thread([late = state.late] { late->go(); }).join();
@@ -350,7 +364,7 @@ TEST_F(HTTPServerTest, StoppingWhileAResponseWaitsTellsTheResponse) {
     start();
     RawHttpClient streaming(server.port());
     streaming.send(get("/late"));
-    while (state.late->connection.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!state.late->hasConnection()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.stop();
     EXPECT_TRUE(state.late->closed);
     EXPECT_TRUE(streaming.closedByPeer(2));
