@@ -100,8 +100,11 @@ TEST_F(MovieControls, FullScreenControlsPlayPauseSeekAndDone) {
     EXPECT_TRUE(moviePlayerAt({bounds.midX(), 40})) << "over the navigation bar\n" << ui.driver().dumpScreen();
     EXPECT_TRUE(moviePlayerAt({bounds.midX(), bounds.maxY() - 5}));
 
-    ASSERT_TRUE(waitFor([&] { return controls().elapsedLabel()->text() == "0:01"; })) << controls().elapsedLabel()->text();
-    EXPECT_EQ(controls().remainingLabel()->text(), "-0:04");
+    // The clip lasts a little over 6 s (its sound), so the remaining time reads "-0:04" only a
+    // moment after the elapsed time reads "0:01"; a loaded machine may tick in between.
+    ASSERT_TRUE(waitFor([&] {
+        return controls().elapsedLabel()->text() == "0:01" && controls().remainingLabel()->text() == "-0:04";
+    })) << controls().elapsedLabel()->text() << " " << controls().remainingLabel()->text();
     EXPECT_TRUE(controls().positionSlider()->isEnabled());
     EXPECT_NEAR(controls().positionSlider()->maximumValue(), 6.0, 0.2);
 
