@@ -1,5 +1,5 @@
-#include <glib-unix.h>
-
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/servers/StreamRelay.h"
 #include "app/shell/QuorivistaAppDelegate.h"
 #include "engine/VideoOutput.h"
 #include "kit/foundation/Paths.h"
@@ -28,7 +29,8 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: quorivista [--home DIR] [--interface NAME] [--device phone|tablet[:WxH]] [--headless]\n"
-                 "                  [--dump-screen-after SECONDS] [--screenshot FILE.png] [--drive FILE] [URL|FILE...]\n");
+                 "                  [--dump-screen-after SECONDS] [--screenshot FILE.png] [--drive FILE] [--relay-port PORT]\n"
+                 "                  [URL|FILE...]\n");
 }
 
 struct Options {
@@ -41,6 +43,7 @@ struct Options {
     std::string screenshot;          // a PNG of the window once it has settled, then the end
     std::string drive;               // a script of driver steps, run once the window has settled
     std::vector<std::string> open;   // URLs and files for the application delegate
+    std::optional<std::uint16_t> relayPort;  // the stream relay's first port instead of 12346
 };
 
 // Returns the exit status for a bad or help argument.
@@ -53,7 +56,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         };
         std::optional<std::string> v;
         if (a == "--home" || a == "--interface" || a == "--device" || a == "--dump-screen-after" ||
-            a == "--screenshot" || a == "--drive") {
+            a == "--screenshot" || a == "--drive" || a == "--relay-port") {
             v = value();
             if (!v) {
                 std::fprintf(stderr, "quorivista: %s needs a value\n", a.c_str());
@@ -82,6 +85,14 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             o.screenshot = *v;
         } else if (a == "--drive") {
             o.drive = *v;
+        } else if (a == "--relay-port") {
+            char* end = nullptr;
+            long port = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || *end || port < 1 || port > 65535) {
+                std::fprintf(stderr, "quorivista: --relay-port takes a port number from 1 to 65535\n");
+                return 2;
+            }
+            o.relayPort = static_cast<std::uint16_t>(port);
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -131,15 +142,11 @@ int main(int argc, char** argv) {
 
     kit::Paths::setHome(options.home.empty() ? kit::Paths::defaultHome() : options.home);
     kit::net::WifiInterface::configure(options.interface);
+    if (options.relayPort) StreamRelay::shared().setPreferredPort(*options.relayPort);
     auto& loop = kit::RunLoop::main();
     kit::UserDefaults::standardUserDefaults().open(kit::Paths::preferencesFile());
 
-    auto stop = [](gpointer) -> gboolean {
-        kit::RunLoop::main().quit();
-        return G_SOURCE_REMOVE;
-    };
-    g_unix_signal_add(SIGINT, stop, nullptr);
-    g_unix_signal_add(SIGTERM, stop, nullptr);
+    for (int signal : {SIGINT, SIGTERM}) loop.onSignal(signal, [] { kit::RunLoop::main().quit(); });
 
     {
         auto delegate = std::make_shared<QuorivistaAppDelegate>();

@@ -1,12 +1,5 @@
 #include "app/shell/QuorivistaAppDelegate.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "app/afp/ListAFPServerViewController.h"
 #include "app/cloud/BoxOAuth2Session.h"
 #include "app/cloud/DropboxSession.h"
@@ -68,7 +61,7 @@ QuorivistaAppDelegate::~QuorivistaAppDelegate() {
     if (sleepTimerValue) sleepTimerValue->invalidate();
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     UPnPControlPoint::shared().removeObserver(this);
-    while (!probeSockets.empty()) closeProbeSocket(probeSockets.begin()->first);
+    probeSockets.clear();
     if (relayOpened) StreamRelay::shared().stop();
     if (processDelegate == this) processDelegate = nullptr;
 }
@@ -267,49 +260,16 @@ void QuorivistaAppDelegate::ConnectServerPort(const std::string& address, int po
     // The finder's follow-up counts from the last probe sent, before any answer.
     if (++socketsThisRun == kProbeHosts) socketSMBAutoFindViewController::sharedInstance()->DoneForSearchBySocket();
 
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) return;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) return;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return;
-    }
-    auto& probe = probeSockets[fd];
-    probe.prefix = probePrefix;
-    probe.watch = std::make_unique<kit::DescriptorWatch>(fd, kit::DescriptorWatch::Writable, [this, fd](unsigned) {
-        probeConnected(fd);
-        return false;
-    });
-}
-
-void QuorivistaAppDelegate::probeConnected(int fd) {
-    auto it = probeSockets.find(fd);
-    if (it == probeSockets.end()) return;
-    std::string prefix = it->second.prefix;
-    int error = 0;
-    socklen_t length = sizeof error;
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    bool connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
-                     ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
-    closeProbeSocket(fd);
-    if (!connected) return;
-    // The host's number is the last part of the address this socket reached.
-    int host = static_cast<int>(ntohl(peer.sin_addr.s_addr) & 0xff);
-    socketSMBAutoFindViewController::sharedInstance()->addAutoFindSMBServer(kit::text::format("%@.%i", prefix, host));
-}
-
-void QuorivistaAppDelegate::closeProbeSocket(int fd) {
-    auto it = probeSockets.find(fd);
-    if (it == probeSockets.end()) return;
-    it->second.watch.reset();
-    probeSockets.erase(it);
-    ::close(fd);
+    // The finder is told of the host the probe reached, under the network of this run.
+    int id = ++probesMade;
+    auto probe = kit::net::ConnectProbe::start(
+        address, static_cast<std::uint16_t>(port), [this, id, prefix = probePrefix, address](bool connected) {
+            probeSockets.erase(id);  // the probe goes here; its answer is complete
+            if (!connected) return;
+            auto host = address.substr(address.rfind('.') + 1);
+            socketSMBAutoFindViewController::sharedInstance()->addAutoFindSMBServer(kit::text::format("%@.%@", prefix, host));
+        });
+    if (probe) probeSockets.emplace(id, std::move(probe));
 }
 
 // ---- Life cycle ----

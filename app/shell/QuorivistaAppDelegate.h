@@ -7,7 +7,7 @@
 
 #include "app/player/OvelPopupWindow.h"
 #include "app/upnp/UPnPControlPoint.h"
-#include "kit/foundation/DescriptorWatch.h"
+#include "kit/net/ConnectProbe.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/Value.h"
@@ -131,8 +131,6 @@ private:
     static void showNotice(const std::string& message, const std::string& path = {});
     void readPasswordStore();
     void countLaunch();
-    void probeConnected(int fd);
-    void closeProbeSocket(int fd);
 
     bool relayOpened = false;
     UPnPDeviceList mDevices;
@@ -145,12 +143,9 @@ private:
     std::shared_ptr<kit::Timer> sleepTimerValue;
     std::shared_ptr<MaskViewController> mask;
 
-    // The probe: one socket per host of the run, closed once its result is known.
-    struct ProbeSocket {
-        std::string prefix;
-        std::unique_ptr<kit::DescriptorWatch> watch;
-    };
-    std::map<int, ProbeSocket> probeSockets;
+    // The probe: one connection attempt per host of the run, closed once its result is known.
+    std::map<int, std::unique_ptr<kit::net::ConnectProbe>> probeSockets;
+    int probesMade = 0;
     std::string probePrefix;
     bool isFirstSocket = false;
     int socketsThisRun = 0;

@@ -1,8 +1,10 @@
 #include "kit/foundation/RunLoop.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 
 #include <cmath>
+#include <csignal>
 #include <deque>
 #include <future>
 #include <map>
@@ -228,6 +230,24 @@ void RunLoop::post(std::function<void()> fn) {
         d->posted.push_back(std::move(fn));
     }
     g_main_context_wakeup(d->ctx);
+}
+
+bool RunLoop::onSignal(int signal, std::function<void()> handler) {
+    switch (signal) {
+        case SIGHUP: case SIGINT: case SIGTERM: case SIGUSR1: case SIGUSR2: case SIGWINCH: break;
+        default: return false;
+    }
+    GSource* source = g_unix_signal_source_new(signal);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_CONTINUE;
+        },
+        new std::function<void()>(std::move(handler)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, d->ctx);
+    g_source_unref(source);
+    return true;
 }
 
 void dispatchMain(std::function<void()> fn) { RunLoop::main().post(std::move(fn)); }

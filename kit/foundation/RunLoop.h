@@ -40,6 +40,11 @@ public:
     // Seconds until the earliest timer, or a negative number for none (tests and the presenter).
     double secondsToNextTimer() const;
 
+    // Runs handler on this loop each time the process receives the signal, instead of the signal's
+    // default action, for as long as the process runs. Only SIGHUP, SIGINT, SIGTERM, SIGUSR1,
+    // SIGUSR2 and SIGWINCH can be watched; false for any other.
+    bool onSignal(int signal, std::function<void()> handler);
+
     // Called by dispatchMain from any thread.
     void post(std::function<void()> fn);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
@@ -116,6 +118,18 @@ TEST(RunLoop, NestedRunIsEndedByTheInnermostQuit) {
     });
     RunLoop::main().run();
     EXPECT_EQ(order, (std::vector<std::string>{"outer-start", "inner-quit", "outer-after-nested"}));
+}
+
+TEST(RunLoop, SignalsReachTheirHandlerOnTheLoopEachTime) {
+    std::vector<bool> onMainThread;
+    ASSERT_TRUE(RunLoop::main().onSignal(SIGUSR2, [&] { onMainThread.push_back(RunLoop::isMainThread()); }));
+    for (int i = 1; i <= 2; ++i) {
+        // Sent from another thread: the handler still runs on the loop, and the process lives on.
+        std::thread([] { ::kill(::getpid(), SIGUSR2); }).join();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return onMainThread.size() == static_cast<std::size_t>(i); }, 30));
+    }
+    EXPECT_EQ(onMainThread, (std::vector<bool>{true, true}));
+    for (int signal : {SIGKILL, SIGSEGV, SIGCHLD, 0, 999}) EXPECT_FALSE(RunLoop::main().onSignal(signal, [] {})) << signal;
 }
 
 TEST(OperationQueue, RunsOneAtATimeInOrderAndCancelsWaitingWork) {

@@ -18,32 +18,22 @@
 
 #include "kit/foundation/FileManager.h"
 #include "kit/foundation/Value.h"
+#include "tests/support/Peers.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
 
-// These tests run the built program; they hold the relay's port 12346 (ctest RESOURCE_LOCK).
+// These tests run the built program.
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 
-bool relayAccepts() {
+std::string relayAnswer(int port, const std::string& request) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(12346);
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    ::close(fd);
-    return ok;
-}
-
-std::string relayAnswer(const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(12346);
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
     std::string answer;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
@@ -80,10 +70,14 @@ bool listensOnLoopback(pid_t pid, int port) {
     return false;
 }
 
+// The program, headless on lo, its relay on a port that was free a moment ago rather than 12346,
+// so that other runs on this machine do not meet it.
 struct Program {
     pid_t pid = -1;
+    int relayPort = qvtest::freeLoopbackPort();
     explicit Program(const std::string& home, const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args = {QV_PROGRAM, "--home", home, "--interface", "lo", "--headless"};
+        std::vector<std::string> args = {QV_PROGRAM, "--home", home, "--interface", "lo", "--headless",
+                                          "--relay-port", std::to_string(relayPort)};
         args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -124,8 +118,6 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 }  // namespace
 
 TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
-    // Another run of these tests on this machine may hold the port for a while.
-    ASSERT_TRUE(waitFor([] { return !relayAccepts(); }, 60)) << "something else holds 127.0.0.1:12346";
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         qvtest::TempDir home;
@@ -134,7 +126,8 @@ TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
         // The relay comes 0.5 s after the launch (DeferredStart tests the exact half-second); the
         // launch takes a few hundred milliseconds more, most of it the media engine's start, and a
         // loaded machine or the sanitizers add to it, so the wait here is generous.
-        ASSERT_TRUE(waitFor([&] { return listensOnLoopback(program.pid, 12346); }, 20)) << "the relay never listened";
+        ASSERT_TRUE(waitFor([&] { return listensOnLoopback(program.pid, program.relayPort); }, 20))
+            << "the relay never listened on " << program.relayPort;
         RecordProperty("secondsToListen", std::to_string(std::chrono::duration<double>(Clock::now() - started).count()));
 
         auto store = kit::Value::readFile(home / "Documents/_Configure_/.Password.plist");
@@ -145,13 +138,13 @@ TEST(Program, StartsListensAndStopsCleanlyOnEitherSignal) {
         EXPECT_TRUE(waitFor([&] { return kit::FileManager::fileExists(home / "Library/Preferences/org.quorivista.player.plist"); }, 5));
 
         // A request the relay has no source for is answered, not dropped.
-        EXPECT_EQ(relayAnswer("GET /readfile?protocol=none&src=x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        EXPECT_EQ(relayAnswer(program.relayPort, "GET /readfile?protocol=none&src=x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
                       .substr(0, 12),
                   "HTTP/1.1 404");
 
         pid_t pid = program.pid;
         EXPECT_EQ(program.stop(signal, 10), 0);
-        EXPECT_FALSE(listensOnLoopback(pid, 12346));
+        EXPECT_FALSE(listensOnLoopback(pid, program.relayPort));
         auto settings = kit::Value::readFile(home / "Library/Preferences/org.quorivista.player.plist");
         ASSERT_TRUE(settings);
         EXPECT_EQ((*settings)["isEncrypted"], kit::Value("YES"));
@@ -169,7 +162,8 @@ TEST(Program, DocumentGivenOnTheCommandLineIsImported) {
 }
 
 TEST(Program, RefusesUnknownArguments) {
-    for (auto args : {std::vector<std::string>{"--device", "watch"}, {"--bogus"}, {"--home"}, {"-x"}}) {
+    for (auto args : {std::vector<std::string>{"--device", "watch"}, {"--bogus"}, {"--home"}, {"-x"}, {"--relay-port"},
+                      {"--relay-port", "0"}, {"--relay-port", "65536"}, {"--relay-port", "80x"}}) {
         std::vector<std::string> all = {QV_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -180,6 +174,6 @@ TEST(Program, RefusesUnknownArguments) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args[0] << " " << args.back();
     }
 }
