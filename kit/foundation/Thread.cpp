@@ -260,9 +260,26 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
             return;
         }
         lock.unlock();
-        if (!dispatchWorkers().post([self = shared_from_this()] { self->drainOne(); })) drop();
+        schedule();
     }
-    // The pool has stopped (the program ends): what is queued is let go.
+    // Gives the pool a task that runs the next block. A task the pool never runs (it has stopped
+    // or stops first: the program ends) lets every queued block go when it goes, since a block
+    // may hold what holds this queue.
+    void schedule() {
+        struct Pending {
+            std::shared_ptr<State> state;
+            bool ran = false;
+            ~Pending() {
+                if (!ran) state->drop();
+            }
+        };
+        auto pending = std::make_shared<Pending>();
+        pending->state = shared_from_this();
+        dispatchWorkers().post([pending] {
+            pending->ran = true;
+            pending->state->drainOne();
+        });
+    }
     void drop() {
         std::deque<std::function<void()>> gone;
         std::lock_guard lock(m);
@@ -280,7 +297,7 @@ void DispatchQueue::async(std::function<void()> block) {
         if (state->draining) return;
         state->draining = true;
     }
-    if (!dispatchWorkers().post([s = state] { s->drainOne(); })) state->drop();
+    state->schedule();
 }
 
 // ---- OperationQueue ----

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,8 +69,29 @@ int shutdownScenario() {
     });
     if (!waitFor([&] { return running.load(); })) return 4;
     if (kit::Thread::backgroundCount() != 1) return 5;
+    // A block still queued when the workers stop is let go, with what it holds: here the owner of
+    // its own queue. The four workers are kept busy until the shutdown has begun, so the block
+    // never runs.
+    struct Owner {
+        kit::DispatchQueue queue{"qv-owner"};
+    };
+    std::weak_ptr<Owner> watched;
+    std::atomic<int> busy{0};
+    for (int i = 0; i < 4; ++i)
+        kit::DispatchQueue("qv-busy").async([&] {
+            ++busy;
+            while (!kit::Thread::isShuttingDown()) std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(300ms);
+        });
+    if (!waitFor([&] { return busy.load() == 4; })) return 8;
+    {
+        auto owner = std::make_shared<Owner>();
+        watched = owner;
+        owner->queue.async([owner] {});
+    }
     kit::Thread::shutdown();
     if (!stopped || name != "qv-long") return 6;
+    if (!watched.expired()) return 9;
     std::atomic<bool> ranLate{false};
     kit::Thread::background("qv-late", [&] { ranLate = true; });
     // A dispatch queue's blocks are dropped once its workers have ended.
