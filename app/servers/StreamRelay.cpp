@@ -36,7 +36,7 @@ bool StreamRelay::start() {
     // announced on the loopback interface only.
     loopback = std::make_unique<kit::net::HTTPServer>();
     loopback->setType("_http._tcp.");
-    loopback->setPort(preferredPort);
+    loopback->setPort(wantedPort);
     loopback->setInterface(loopbackAddress);
     loopback->setEphemeralPort(anyPort);
     loopback->setConnectionClass<ConvertHttp>();

@@ -33,7 +33,8 @@ public:
     // to listen on than 127.0.0.1. Set before start().
     void setAnyPort(bool any) { anyPort = any; }
     // The port tried first instead of 12346 (the program's --relay-port, for runs side by side).
-    void setPreferredPort(std::uint16_t port) { preferredPort = port; }
+    void setPreferredPort(std::uint16_t port) { wantedPort = port; }
+    std::uint16_t preferredPort() const { return wantedPort; }
     void setLoopbackAddress(std::string address) { loopbackAddress = std::move(address); }
 
     // Starts the relay on the loopback address; false when no port at all could be bound.
@@ -80,7 +81,7 @@ private:
     std::map<std::string, Registered, std::less<>> tokens;
     std::string secret;
     bool anyPort = false;
-    std::uint16_t preferredPort = kPort;
+    std::uint16_t wantedPort = kPort;
     std::string loopbackAddress = "127.0.0.1";
     std::unique_ptr<kit::net::HTTPServer> loopback;
     std::unique_ptr<kit::net::HTTPServer> network;

@@ -1,37 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
 #include "app/afp/ListAFPServerViewController.h"
+#include "app/servers/StreamRelay.h"
 #include "app/smb/socketSMBAutoFindViewController.h"
 #include "app/upnp/UPnPControlPoint.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HTTPServer.h"
+#include "tests/support/Peers.h"
 #include "tests/support/TestApp.h"
 
-namespace {
-bool loopbackPortTaken(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    bool taken = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    ::close(fd);
-    return taken;
-}
-}  // namespace
-
-// In the program's test binary because the relay takes port 12346.
 TEST(DeferredStart, HalfASecondAfterLaunchTheRelayAndTheSearchesStart) {
-    // Another run of these tests on this machine may hold the port for a while.
-    for (int i = 0; i < 600 && loopbackPortTaken(12346); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The relay's first port is 12346; here it is one that was free a moment ago, so that another
+    // program on this machine holding 12346 does not matter.
+    EXPECT_EQ(StreamRelay::shared().preferredPort(), 12346);
+    const int port = qvtest::freeLoopbackPort();
+    StreamRelay::shared().setPreferredPort(static_cast<std::uint16_t>(port));
     qvtest::TestApp t;
     auto& app = t.launch();
     auto& loop = kit::RunLoop::main();
@@ -42,7 +25,7 @@ TEST(DeferredStart, HalfASecondAfterLaunchTheRelayAndTheSearchesStart) {
     loop.advance(0.01);
     ASSERT_NE(app.httpServer(), nullptr);
     EXPECT_TRUE(app.httpServer()->isRunning());
-    EXPECT_EQ(app.httpServer()->port(), 12346);
+    EXPECT_EQ(app.httpServer()->port(), port);
     EXPECT_EQ(app.httpServer()->interface(), "127.0.0.1");
     EXPECT_EQ(app.httpServer()->type(), "_http._tcp.");  // announced on the loopback interface only
     EXPECT_TRUE(ListAFPServerViewController::shareInstance()->isSearching());
