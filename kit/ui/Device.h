@@ -9,7 +9,7 @@ namespace kit {
 
 enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
 
-// Numbers as the phone toolkit has them (the Parts compare them: landscape-right is 3 for an
+// Numbers as the phone toolkit has them (the app compares them: landscape-right is 3 for an
 // interface orientation and 4 for a device orientation).
 enum class DeviceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3,
                                LandscapeRight = 4, FaceUp = 5, FaceDown = 6 };
@@ -41,7 +41,7 @@ std::string toString(DeviceOrientation o);
 inline constexpr const char* DeviceOrientationDidChangeNotification = "DeviceOrientationDidChangeNotification";
 
 // The device the app runs on: its idiom and screen size come from `--device` (phone or tablet,
-// optionally with a size: "phone:414x736"); the system version answers the Parts' version tests
+// optionally with a size: "phone:414x736"); the system version answers the app's version tests
 // ("9.0" unless a test sets another). Its orientation setter turns the interface where the top
 // screen allows it.
 class Device : public virtual Object {
@@ -73,7 +73,7 @@ public:
     }
     bool isGeneratingDeviceOrientationNotifications() const { return generating > 0; }
 
-    // The processor count the Parts ask for ("hw.ncpu"); settable for tests.
+    // The processor count the app asks for ("hw.ncpu"); settable for tests.
     int processorCount() const;
     void setProcessorCount(int n) { cpus = n; }
 

@@ -122,7 +122,7 @@ TEST_F(AFPRelayTest, SourcesThatCannotBeReadGetAnErrorStatus) {
 }
 
 TEST_F(AFPRelayTest, TheEnginePlayerPlaysAndSeeksThroughTheRelay) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 12;
     spec.subtitles = {};
     enginetest::makeMovie(media / "Films/movie.mkv", spec);

@@ -241,7 +241,7 @@ TEST_F(AFPScreensTest, DownloadAllQueuesThePlayableFilesOfTheTree) {
 }
 
 TEST_F(AFPScreensTest, TheEnginePlaysAMovieOfTheBrowserThroughTheRelayAndSeeks) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 10;
     spec.subtitles = {};
     enginetest::makeMovie(media / "Films/B sub/movie.mkv", spec);

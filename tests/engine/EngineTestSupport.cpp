@@ -19,7 +19,7 @@ void writeSrt(const std::string& path, const std::string& text, const std::strin
     qvtest::writeFile(path, "1\n00:00:01,000 --> " + std::string(end) + "\n" + body + "\n\n");
 }
 
-void makeMovie(const std::string& path, const MovieSpec& spec) {
+void makeMovie(const std::string& path, const MovieContent& spec) {
     std::string folder = path.substr(0, path.rfind('/'));
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", spec.seconds);

@@ -24,7 +24,7 @@ struct SubtitleTrack {
 // What a test movie holds: three seconds of black 320x240 video, one audio stream per tone
 // (Hz), one subtitle stream per entry (shown for the whole movie), and which subtitle stream
 // (0-based) is marked default, -1 for none.
-struct MovieSpec {
+struct MovieContent {
     std::vector<int> tones{440, 880};
     std::vector<SubtitleTrack> subtitles{{"RED ONE", "#ff0000"}, {"GREEN TWO", "#00ff00"}, {"BLUE THREE", "#0000ff"}};
     int defaultSubtitle = -1;
@@ -32,7 +32,7 @@ struct MovieSpec {
 };
 
 // Writes a Matroska movie with ffmpeg; fails the test when ffmpeg cannot.
-void makeMovie(const std::string& path, const MovieSpec& spec = {});
+void makeMovie(const std::string& path, const MovieContent& spec = {});
 // Writes an SRT file with one cue from one second to `seconds`.
 void writeSrt(const std::string& path, const std::string& text, const std::string& color = "", double seconds = 10);
 

@@ -221,7 +221,7 @@ TEST_F(MediaPlayerTest, PreferredAudioAndSubtitleStreamsArePlayed) {
 
 TEST_F(MediaPlayerTest, SubtitlesOffStaysOffWithADefaultStream) {
     std::string marked = dir / "marked.mkv";
-    MovieSpec spec;
+    MovieContent spec;
     spec.defaultSubtitle = 1;
     makeMovie(marked, spec);
     for (int off : {0, 1}) {
@@ -275,7 +275,7 @@ TEST_F(MediaPlayerTest, AddedOperationsNeedAnInput) {
 
 TEST_F(MediaPlayerTest, OutlineColourIsVisibleInTheFrames) {
     std::string white = dir / "white.mkv";
-    MovieSpec spec;
+    MovieContent spec;
     spec.subtitles = {{"OUTLINED", ""}};
     spec.defaultSubtitle = 0;
     makeMovie(white, spec);
@@ -340,7 +340,7 @@ TEST_F(MediaPlayerTest, WithoutASoundOutputThePicturePlaysAndTheFailureIsSaidOnc
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     };
     // Long enough that the engine does not decode all of its sound ahead in the first seconds.
-    MovieSpec spec;
+    MovieContent spec;
     spec.tones = {440};
     spec.subtitles.clear();
     spec.seconds = 6;

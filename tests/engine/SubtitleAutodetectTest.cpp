@@ -96,7 +96,7 @@ TEST_F(SubtitleAutodetect, StreamedItemFindsItsSubtitleInTheRootFolder) {
 
 TEST_F(SubtitleAutodetect, LocalItemFindsSubtitlesBesideItAndNotInTheRoot) {
     qvtest::TempDir media, root;
-    MovieSpec spec;
+    MovieContent spec;
     spec.subtitles.clear();
     makeMovie(media / "Movie.Name.mkv", spec);
     writeSrt(media / "Movie.Name.en.srt", "ENGLISH", "#ffff00");  // priority 3

@@ -24,7 +24,7 @@ protected:
         kit::RunLoop::main().runPending();
     }
 
-    std::string media(const std::string& name, const std::string& container, const qvtest::MediaSpec& spec = {}) {
+    std::string media(const std::string& name, const std::string& container, const qvtest::MediaContent& spec = {}) {
         const std::string path = dir / name;
         qvtest::makeMedia(path, container, spec);
         return path;

@@ -89,7 +89,7 @@ TEST_F(PlayerAcceptance, ByNameAndByContainer) {
         if (c.container && std::string(c.container) == "text")
             qvtest::writeFile(path, "not a movie\n");
         else if (c.container)
-            qvtest::makeMedia(path, c.container, qvtest::MediaSpec{1.0});
+            qvtest::makeMedia(path, c.container, qvtest::MediaContent{1.0});
 
         // The keys load off the main thread, as on the phone.
         auto asset = Asset::URLAssetWithURL(fileURL(path));
@@ -219,7 +219,7 @@ TEST_F(PeriodicTimeObserver, NeverRunsFasterThanAsked) {
 
 // HLS from a server on loopback plays to its end; a local presentation opens as well.
 TEST_F(PlayerPlayback, HLSFromTheNetwork) {
-    qvtest::makeHLS(dir.path(), qvtest::MediaSpec{2.0});
+    qvtest::makeHLS(dir.path(), qvtest::MediaContent{2.0});
     qvtest::HttpFolderServer server(dir.path());
     ASSERT_NE(server.port(), 0) << server.banner();
     auto url = kit::URL::parse(server.url("index.m3u8"));

@@ -356,8 +356,8 @@ TEST_F(InputURL, FilterAndTheOlderList) {
 // HLS entry tapped, and any other address, goes to the engine player, which plays it.
 TEST_F(InputURLPlaying, HLSGoesToTheSecondPlayerAndEverythingElseToTheEnginePlayer) {
     qvtest::TempDir served;
-    qvtest::makeHLS(served.path(), qvtest::MediaSpec{3.0});
-    qvtest::MediaSpec clip;
+    qvtest::makeHLS(served.path(), qvtest::MediaContent{3.0});
+    qvtest::MediaContent clip;
     clip.seconds = 3.0;
     qvtest::makeMedia(served / "clip.mkv", "mkv", clip);
     qvtest::HttpFolderServer server(served.path());

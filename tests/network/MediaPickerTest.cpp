@@ -53,7 +53,7 @@ public:
     std::string video(double seconds = 3.0, int width = 160, int height = 90) {
         if (videoClip.empty()) {
             videoClip = dir / "clip.mp4";
-            qvtest::MediaSpec spec;
+            qvtest::MediaContent spec;
             spec.seconds = seconds;
             spec.width = width;
             spec.height = height;
@@ -63,7 +63,7 @@ public:
     }
     std::string song(const std::string& title) {
         const std::string path = dir / ("song" + std::to_string(++made) + ".m4a");
-        qvtest::MediaSpec spec;
+        qvtest::MediaContent spec;
         spec.video = false;
         spec.title = title;
         qvtest::makeMedia(path, "m4a", spec);
@@ -244,7 +244,7 @@ TEST_F(MediaPicker, ListsThumbnailsAndFollowsTheFolders) {
     ASSERT_TRUE(waitFor([&] { return visibleRowsDone(); }));
 
     // A video smaller than the thumbnail gives a smaller one, of the same shape.
-    qvtest::MediaSpec small;
+    qvtest::MediaContent small;
     small.seconds = 3.0;
     qvtest::makeMedia(xdg.tmp / "small.mp4", "mp4", small);
     fs::rename(xdg.tmp / "small.mp4", xdg.videos() + "/0 small.mp4");
@@ -262,7 +262,7 @@ TEST_F(MediaPicker, ListsThumbnailsAndFollowsTheFolders) {
 TEST_F(MediaPicker, TitlesFromTheFilesAndUprightThumbnails) {
     Clips::put(clips.song("Blue Moon"), xdg.music() + "/01 track.m4a");
     Clips::put(clips.song(""), xdg.music() + "/02 untitled.m4a");
-    qvtest::MediaSpec turned;
+    qvtest::MediaContent turned;
     turned.seconds = 3.0;
     turned.rotation = 90;
     qvtest::makeMedia(xdg.music() + "/03 turned.mp4", "mp4", turned);

@@ -73,7 +73,7 @@ bool PlayerHarness::waitUntilDismissed(double seconds) {
 void makeClips(const std::string& folder, const std::vector<std::string>& names, double seconds) {
     std::filesystem::create_directories(folder);
     const std::string first = folder + "/" + names.front();
-    qvtest::MediaSpec spec;
+    qvtest::MediaContent spec;
     spec.seconds = seconds;
     qvtest::makeMedia(first, "mkv", spec);
     for (std::size_t i = 1; i < names.size(); ++i) {

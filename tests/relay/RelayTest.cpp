@@ -207,7 +207,7 @@ TEST_F(RelayTest, ASlowSourceSlowsOnlyItsOwnStream) {
 }
 
 TEST_F(RelayTest, TheEnginePlayerPlaysAndSeeksThroughTheRelay) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 12;
     spec.subtitles = {};
     enginetest::makeMovie(served / "dir/movie.mkv", spec);

@@ -40,9 +40,9 @@ TEST_F(SecondPlayerScreen, OneScreenPushedAgainPlaysTheNewPath) {
 // the URL entry, which is opened as that address and has no queue to move along.
 TEST_F(SecondPlayerScreen, HLSFileAndAddress) {
     qvtest::TempDir served;
-    qvtest::makeHLS(served.path(), qvtest::MediaSpec{3.0});
+    qvtest::makeHLS(served.path(), qvtest::MediaContent{3.0});
     std::filesystem::create_directories(docs + "/Live");
-    qvtest::makeHLS(docs + "/Live", qvtest::MediaSpec{3.0});
+    qvtest::makeHLS(docs + "/Live", qvtest::MediaContent{3.0});
 
     open(docs + "/Live/index.m3u8");
     EXPECT_TRUE(waitUntilPlaying(docs + "/Live/index.m3u8"));

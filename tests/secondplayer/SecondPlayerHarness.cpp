@@ -88,7 +88,7 @@ void SecondPlayerTest::makeClips(const std::vector<std::string>& paths, double s
             fs::copy_file(it->second, path, fs::copy_options::overwrite_existing);
             continue;
         }
-        qvtest::MediaSpec spec;
+        qvtest::MediaContent spec;
         spec.seconds = seconds;
         spec.video = container != "m4a" && container != "mp3" && container != "aac";
         qvtest::makeMedia(path, container, spec);

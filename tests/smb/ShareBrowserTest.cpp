@@ -143,7 +143,7 @@ TEST_F(ShareBrowserTest, PlayAllWritesThePlaylistOfTheTreeSubFoldersFirstWithout
 }
 
 TEST_F(ShareBrowserTest, TheEnginePlaysAVideoOfTheShareThroughTheRelayAndSeeks) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 10;
     spec.subtitles = {};
     enginetest::makeMovie(priv / "movie.mkv", spec);

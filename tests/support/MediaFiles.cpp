@@ -15,7 +15,7 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-std::string inputs(const MediaSpec& spec) {
+std::string inputs(const MediaContent& spec) {
     std::ostringstream cmd;
     const int band = spec.height / 3;
     if (spec.video)
@@ -35,7 +35,7 @@ void runFFmpeg(const std::string& args) {
 }
 }  // namespace
 
-void makeMedia(const std::string& path, const std::string& container, const MediaSpec& spec) {
+void makeMedia(const std::string& path, const std::string& container, const MediaContent& spec) {
     std::string codecs;
     std::string format = container;
     if (container == "mp3") {
@@ -65,7 +65,7 @@ void makeMedia(const std::string& path, const std::string& container, const Medi
               format + " " + quoted(path));
 }
 
-void makeHLS(const std::string& folder, const MediaSpec& spec) {
+void makeHLS(const std::string& folder, const MediaContent& spec) {
     runFFmpeg(inputs(spec) + " -c:v libx264 -preset ultrafast -g 10 -c:a aac -shortest -f hls -hls_time 1" +
               " -hls_playlist_type vod -hls_segment_type fmp4 -hls_segment_filename " +
               quoted(folder + "/seg%03d.m4s") + " " +

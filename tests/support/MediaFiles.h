@@ -6,7 +6,7 @@
 namespace qvtest {
 
 // Small media files made by ffmpeg (Debian package ffmpeg) for the players' tests.
-struct MediaSpec {
+struct MediaContent {
     double seconds = 2.0;
     bool video = true;
     bool audio = true;
@@ -21,10 +21,10 @@ struct MediaSpec {
 // Writes the medium to `path` in the named container ("mp4", "mov", "m4a", "mkv", "mp3", "aac",
 // "wav"), whatever the path's extension says; video is H.264 and audio AAC (MP3 in "mp3").
 // Fails the calling test when ffmpeg is missing or fails.
-void makeMedia(const std::string& path, const std::string& container, const MediaSpec& spec = {});
+void makeMedia(const std::string& path, const std::string& container, const MediaContent& spec = {});
 
 // An HLS presentation (index.m3u8, init.mp4 and fragmented MPEG-4 segments) in `folder`.
-void makeHLS(const std::string& folder, const MediaSpec& spec = {});
+void makeHLS(const std::string& folder, const MediaContent& spec = {});
 
 // A picture of eight upright stripes of equal width, from the left red, green, blue, white,
 // yellow, magenta, cyan and black, so that a test can tell from a frame how much of the width it

@@ -274,7 +274,7 @@ TEST_F(WebDAVBrowserTest, AFolderDownloadQueuesItsMediaFilesOnce) {
 
 // The engine plays a real video of a server with a Digest login through the relay, and seeks.
 TEST_F(WebDAVBrowserTest, TheEnginePlaysAVideoOfTheServerThroughTheRelayAndSeeks) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 10;
     spec.subtitles = {};
     enginetest::makeMovie(served / "digest/movie.mkv", spec);
