@@ -167,8 +167,10 @@ struct CastDeviceManager::Link : std::enable_shared_from_this<Link> {
                 if (!e) self->shutdown();
             });
         });
-        work.reset();
+        // A running thread ends once the close above has shut the link down (which lets the work
+        // go there); the work is never touched from two threads.
         if (thread.joinable()) thread.join();
+        else work.reset();
         // What was still queued when the thread ended (the close above among it) runs here, so
         // that no handler is left holding the link.
         ioc.restart();
