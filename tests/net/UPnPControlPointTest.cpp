@@ -62,7 +62,8 @@ TEST(UPnPControlPoint, FindsARendererAndDrivesItsTransportAndVolume) {
     std::string error;
     ASSERT_TRUE(cp.startOnInterface(qvtest::kPrivateInterface, &error)) << error;
     EXPECT_TRUE(cp.isSearching());
-    ASSERT_TRUE(runUntil([&] { return cp.deviceWithUDN(renderer.udn()) != nullptr; })) << renderer.log();
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return cp.deviceWithUDN(renderer.udn()) != nullptr; }))
+        << renderer.log();
     auto device = cp.deviceWithUDN(renderer.udn());
     EXPECT_EQ(device->deviceType, kit::net::kMediaRendererDeviceType);
     EXPECT_EQ(device->friendlyName, "Living Room");

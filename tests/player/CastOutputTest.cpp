@@ -152,7 +152,7 @@ TEST(CastOutput, SecondPlayerPausesAfterTheLoadAndKeepsTheServerWhenTheRendererS
     EXPECT_EQ(second->playPauseButton->currentImage()->name(), "Play.png");
 
     // A renderer chosen meanwhile, then disconnected: the server the Cast device uses stays.
-    ASSERT_TRUE(h.driver().runUntil([&] { return !second->upnpView->isHidden(); }, 30));
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !second->upnpView->isHidden(); }));
     second->selectedUpnpDevice = second->mUpnpDevices.front();
     second->castUPNPMedia(second->castItemText());
     EXPECT_TRUE(second->httpServer->isUsedBy(CastFileServer::Client::Renderer));

@@ -97,7 +97,7 @@ TEST(UPnPOutput, EnginePlayerSendsTheLocalFileToARendererAndStopsIt) {
         s.setFilePath(folder + "/a b.mkv");
     });
     ASSERT_TRUE(h.waitUntilPlaying(30));
-    ASSERT_TRUE(h.driver().runUntil([&] { return !p.upnpView->isHidden(); }, 30)) << "the renderer is found";
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !p.upnpView->isHidden(); })) << "the renderer is found";
     EXPECT_EQ(p.upnpView->center(), (kit::Point{p.view()->bounds().width() - 125, 130}));
 
     h.driver().tap(*p.upnpCastButton);
@@ -151,7 +151,7 @@ TEST(UPnPOutput, TheRendererFollowsTheHandOverToTheSecondPlayerAndStopsWhenItLea
         s.setUrl(kit::URL::fileURL(root + "/1.mkv"));
         s.setFilePath(root + "/1.mkv");
     });
-    ASSERT_TRUE(h.driver().runUntil([&] { return !p.mUpnpDevices.empty(); }, 30));
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !p.mUpnpDevices.empty(); }));
     p.selectedUpnpDevice = p.mUpnpDevices.front();
     p.castUPNPMedia(p.castItemText());
     EXPECT_TRUE(h.driver().runUntil([&] { return std::regex_search(trackOf(h.driver(), udn), std::regex("/1\\.mkv$")); },

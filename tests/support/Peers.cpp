@@ -15,6 +15,8 @@
 #include <random>
 #include <thread>
 
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/UPnPControlPoint.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -218,6 +220,15 @@ GMediaRender::GMediaRender(const std::string& interfaceName, const std::string& 
 }
 
 GMediaRender::~GMediaRender() { stopProcess(pid); }
+
+bool GMediaRender::discover(const std::function<bool()>& found, double seconds) {
+    auto& loop = kit::RunLoop::main();
+    for (double waited = 0; waited < seconds; waited += 2) {
+        if (loop.runUntil(found, std::min(2.0, seconds - waited))) return true;
+        kit::net::UPnPControlPoint::shared().searchForRootDevices();
+    }
+    return found();
+}
 
 std::string GMediaRender::log() const { return readFile(dir / "log.txt") + readFile(dir / "out.txt"); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ public:
     int port() const { return serverPort; }
     std::string udn() const { return "uuid:" + id; }
     std::string log() const;
+    // Runs the main loop until `found`, asking the process's UPnP control point to search again
+    // every two seconds: a search sent while the renderer was still starting goes unanswered,
+    // and it announces itself again only after many minutes.
+    static bool discover(const std::function<bool()>& found, double seconds = 30);
 
 private:
     TempDir dir;
