@@ -73,10 +73,25 @@ struct UPnPControlPoint::Impl {
         std::uint64_t id = 0;
         std::uint64_t generation = 0;
         UPnPControlPoint* owner = nullptr;
+        Impl* impl = nullptr;
         GUPnPServiceProxy* proxy = nullptr;
         std::vector<std::string> variables;
     };
     std::map<std::uint64_t, std::unique_ptr<Notify>> notifies;
+    // A service owes each new subscriber an initial event with every evented variable. gupnp
+    // drops an event that arrives before it has read the answer to its SUBSCRIBE (a renderer
+    // sends the initial event right after that answer, so on a busy machine it often comes
+    // first), then takes the next event for a sign of a missed one: it subscribes again and
+    // drops that event too. So a subscription that has heard nothing a while after it was made
+    // is made again, a few times at most.
+    static constexpr unsigned kSilenceMilliseconds = 3000;
+    static constexpr int kSilenceRetries = 5;
+    struct Silence {
+        bool heard = false;
+        int tries = 0;
+        GSource* timer = nullptr;
+    };
+    std::map<GUPnPServiceProxy*, Silence> silences;
     std::uint64_t threadGeneration = 0;
 
     GUPnPServiceProxy* serviceOf(const std::string& udn, const std::string& type) {
@@ -291,6 +306,7 @@ struct UPnPControlPoint::Impl {
 
     static void onNotify(GUPnPServiceProxy*, const char* variable, GValue* value, gpointer data) {
         auto* n = static_cast<Notify*>(data);
+        if (auto s = n->impl->silences.find(n->proxy); s != n->impl->silences.end()) s->second.heard = true;
         std::string name = variable ? variable : "";
         std::string text = G_VALUE_HOLDS_STRING(value) && g_value_get_string(value) ? g_value_get_string(value) : "";
         auto* o = n->owner;
@@ -308,7 +324,11 @@ struct UPnPControlPoint::Impl {
         if (!n->proxy) return;
         for (const auto& v : n->variables)
             gupnp_service_proxy_add_notify(n->proxy, v.c_str(), G_TYPE_STRING, onNotify, n.get());
-        if (!gupnp_service_proxy_get_subscribed(n->proxy)) gupnp_service_proxy_set_subscribed(n->proxy, TRUE);
+        if (!gupnp_service_proxy_get_subscribed(n->proxy)) {
+            gupnp_service_proxy_set_subscribed(n->proxy, TRUE);
+            endSilenceWatch(n->proxy);
+            watchSilence(n->proxy);
+        }
         notifies[n->id] = std::move(n);
     }
 
@@ -316,7 +336,47 @@ struct UPnPControlPoint::Impl {
         for (const auto& v : n.variables) gupnp_service_proxy_remove_notify(n.proxy, v.c_str(), onNotify, &n);
         bool others = std::any_of(notifies.begin(), notifies.end(),
                                   [&](const auto& e) { return e.second.get() != &n && e.second->proxy == n.proxy; });
-        if (!others && gupnp_service_proxy_get_subscribed(n.proxy)) gupnp_service_proxy_set_subscribed(n.proxy, FALSE);
+        if (!others) {
+            endSilenceWatch(n.proxy);
+            if (gupnp_service_proxy_get_subscribed(n.proxy)) gupnp_service_proxy_set_subscribed(n.proxy, FALSE);
+        }
+    }
+
+    struct SilenceCheck {
+        Impl* impl;
+        GUPnPServiceProxy* proxy;
+    };
+
+    void watchSilence(GUPnPServiceProxy* proxy) {
+        auto& s = silences[proxy];
+        s.heard = false;
+        s.timer = g_timeout_source_new(kSilenceMilliseconds);
+        g_source_set_callback(s.timer, onSilence, new SilenceCheck{this, proxy},
+                              [](gpointer c) { delete static_cast<SilenceCheck*>(c); });
+        g_source_attach(s.timer, worker.context());
+    }
+
+    static gboolean onSilence(gpointer data) {
+        auto* check = static_cast<SilenceCheck*>(data);
+        auto* impl = check->impl;
+        auto it = impl->silences.find(check->proxy);
+        if (it == impl->silences.end()) return G_SOURCE_REMOVE;
+        g_source_unref(std::exchange(it->second.timer, nullptr));  // GLib destroys it on return
+        if (it->second.heard || ++it->second.tries > kSilenceRetries) return G_SOURCE_REMOVE;
+        gupnp_service_proxy_set_subscribed(check->proxy, FALSE);
+        gupnp_service_proxy_set_subscribed(check->proxy, TRUE);
+        impl->watchSilence(check->proxy);
+        return G_SOURCE_REMOVE;
+    }
+
+    void endSilenceWatch(GUPnPServiceProxy* proxy) {
+        auto it = silences.find(proxy);
+        if (it == silences.end()) return;
+        if (it->second.timer) {
+            g_source_destroy(it->second.timer);
+            g_source_unref(it->second.timer);
+        }
+        silences.erase(it);
     }
 
     // ---- Start and end of the thread's work
@@ -346,6 +406,7 @@ struct UPnPControlPoint::Impl {
         tearingDown = true;
         for (auto& [id, n] : notifies) detach(*n);
         notifies.clear();
+        while (!silences.empty()) endSilenceWatch(silences.begin()->first);
         // Nothing is reported from here on (the main loop may be ending with the process).
         if (cp) g_signal_handlers_disconnect_by_data(cp, this);
         while (!known.empty()) forget(known.begin()->first);
@@ -484,6 +545,7 @@ std::uint64_t UPnPControlPoint::subscribe(const std::string& udn, const std::str
     n->id = id;
     n->generation = d->generation;
     n->owner = this;
+    n->impl = d.get();
     n->variables = std::move(variables);
     d->worker.invoke([i = d.get(), n, udn, serviceType] {
         i->attach(std::make_unique<Impl::Notify>(*n), udn, serviceType);

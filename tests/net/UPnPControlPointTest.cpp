@@ -89,7 +89,7 @@ TEST(UPnPControlPoint, FindsARendererAndDrivesItsTransportAndVolume) {
     EXPECT_TRUE(call(renderer.udn(), kit::net::kAVTransportService, "Play", {{"InstanceID", "0"}, {"Speed", "1"}}).ok);
     EXPECT_TRUE(runUntil([&] { return transportState(renderer.udn()) == "PLAYING"; })) << renderer.log();
     EXPECT_TRUE(runUntil([&] { return std::count(states.begin(), states.end(), "PLAYING") > 0; }))
-        << "the renderer's events arrive";
+        << "the renderer's events arrive\n" << renderer.log();
     auto position = call(renderer.udn(), kit::net::kAVTransportService, "GetPositionInfo", {{"InstanceID", "0"}},
                          {"TrackURI", "TrackDuration", "RelTime"});
     EXPECT_TRUE(position.ok) << position.error;

@@ -97,7 +97,8 @@ TEST(UPnPOutput, EnginePlayerSendsTheLocalFileToARendererAndStopsIt) {
         s.setFilePath(folder + "/a b.mkv");
     });
     ASSERT_TRUE(h.waitUntilPlaying(30));
-    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !p.upnpView->isHidden(); })) << "the renderer is found";
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !p.upnpView->isHidden(); }))
+        << "the renderer is found\n" << net.renderer->log();
     EXPECT_EQ(p.upnpView->center(), (kit::Point{p.view()->bounds().width() - 125, 130}));
 
     h.driver().tap(*p.upnpCastButton);
@@ -151,7 +152,7 @@ TEST(UPnPOutput, TheRendererFollowsTheHandOverToTheSecondPlayerAndStopsWhenItLea
         s.setUrl(kit::URL::fileURL(root + "/1.mkv"));
         s.setFilePath(root + "/1.mkv");
     });
-    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !p.mUpnpDevices.empty(); }));
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return !p.mUpnpDevices.empty(); })) << net.renderer->log();
     p.selectedUpnpDevice = p.mUpnpDevices.front();
     p.castUPNPMedia(p.castItemText());
     EXPECT_TRUE(h.driver().runUntil([&] { return std::regex_search(trackOf(h.driver(), udn), std::regex("/1\\.mkv$")); },

@@ -211,9 +211,11 @@ GMediaRender::GMediaRender(const std::string& interfaceName, const std::string& 
     // gmediarender takes ports from 49152 up only; its libupnp takes the port asked for or the
     // next free one above it, so the next few are tried.
     int wanted = 49152 + static_cast<int>(std::random_device{}() % 10000);
+    // Its sinks keep to the clock as a real renderer's do: a plain fakesink takes a 20 s clip in
+    // a fraction of a second, and the renderer has stopped before the test looks.
     pid = spawnQuietly({"gmediarender", "-I", interfaceName, "-p", std::to_string(wanted), "-u", uuid, "-f",
-                        friendlyName, "--gstout-videosink=fakesink", "--gstout-audiosink=fakesink", "--logfile",
-                        dir / "log.txt"},
+                        friendlyName, "--gstout-videopipe=fakesink sync=true",
+                        "--gstout-audiopipe=fakesink sync=true", "--logfile", dir / "log.txt"},
                        dir / "out.txt");
     for (int port = wanted; port < wanted + 8 && pid > 0 && !serverPort; ++port)
         if (waitForPort(port, pid, port == wanted ? 15 : 0.2, address)) serverPort = port;
@@ -234,6 +236,9 @@ std::string GMediaRender::log() const { return readFile(dir / "log.txt") + readF
 
 std::string enterPrivateNetwork() {
     if (::unshare(CLONE_NEWNET) != 0) return "no network namespace can be made here (needs root)";
+    // The IPv6 link-local addresses skip duplicate detection: while they are tentative,
+    // gmediarender's UPnP library cannot bind them and starts over every second.
+    run("sysctl -q -w net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0 2>/dev/null");
     if (run("ip link set lo up && ip link add wifi0 type veth peer name wifi1 && "
             "ip addr add 10.1.2.3/24 dev wifi0 && ip link set wifi0 multicast on && ip link set wifi0 up && "
             "ip link set wifi1 up && ip route add default dev wifi0") != 0)
