@@ -92,6 +92,7 @@ struct UPnPControlPoint::Impl {
         GSource* timer = nullptr;
     };
     std::map<GUPnPServiceProxy*, Silence> silences;
+    bool losingEvents = false;  // tests
     std::uint64_t threadGeneration = 0;
 
     GUPnPServiceProxy* serviceOf(const std::string& udn, const std::string& type) {
@@ -306,6 +307,7 @@ struct UPnPControlPoint::Impl {
 
     static void onNotify(GUPnPServiceProxy*, const char* variable, GValue* value, gpointer data) {
         auto* n = static_cast<Notify*>(data);
+        if (n->impl->losingEvents) return;
         if (auto s = n->impl->silences.find(n->proxy); s != n->impl->silences.end()) s->second.heard = true;
         std::string name = variable ? variable : "";
         std::string text = G_VALUE_HOLDS_STRING(value) && g_value_get_string(value) ? g_value_get_string(value) : "";
@@ -363,6 +365,7 @@ struct UPnPControlPoint::Impl {
         if (it == impl->silences.end()) return G_SOURCE_REMOVE;
         g_source_unref(std::exchange(it->second.timer, nullptr));  // GLib destroys it on return
         if (it->second.heard || ++it->second.tries > kSilenceRetries) return G_SOURCE_REMOVE;
+        impl->losingEvents = false;
         gupnp_service_proxy_set_subscribed(check->proxy, FALSE);
         gupnp_service_proxy_set_subscribed(check->proxy, TRUE);
         impl->watchSilence(check->proxy);
@@ -389,7 +392,12 @@ struct UPnPControlPoint::Impl {
         }
         GError* err = nullptr;
         Handle<GInetAddress, g_object_unref> addr(g_inet_address_new_from_string(address->c_str()));
-        context = gupnp_context_new_full(name.c_str(), addr.get(), 0, GSSDP_UDA_VERSION_1_0, &err);
+        // gupnp listens for events on the TCP port with the number the system gave its SSDP
+        // socket, which another program may already hold; the next context gets another number.
+        for (int attempt = 0; attempt < 5 && !context; ++attempt) {
+            g_clear_error(&err);
+            context = gupnp_context_new_full(name.c_str(), addr.get(), 0, GSSDP_UDA_VERSION_1_0, &err);
+        }
         if (!context) {
             if (error) *error = err && err->message ? err->message : "cannot open the UPnP context";
             g_clear_error(&err);
@@ -564,6 +572,10 @@ void UPnPControlPoint::unsubscribe(std::uint64_t subscription) {
 }
 
 bool UPnPControlPoint::isSubscribed(std::uint64_t subscription) const { return handlers.count(subscription) != 0; }
+
+void UPnPControlPoint::loseEventsUntilResubscribedForTesting() {
+    d->worker.invoke([i = d.get()] { i->losingEvents = true; });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Event documents and times

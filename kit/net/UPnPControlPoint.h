@@ -95,6 +95,9 @@ public:
                             std::vector<std::string> variables, EventHandler handler);
     void unsubscribe(std::uint64_t subscription);
     bool isSubscribed(std::uint64_t subscription) const;
+    // Tests: events are lost until the control point makes a subscription again, as gupnp loses
+    // an event that comes before the answer to its SUBSCRIBE.
+    void loseEventsUntilResubscribedForTesting();
 
     struct Impl;
 

@@ -140,6 +140,34 @@ TEST(UPnPControlPoint, FindsARendererAndDrivesItsTransportAndVolume) {
     cp.removeObserver(&observer);
 }
 
+// gupnp loses an event that comes before the answer to its SUBSCRIBE. With the initial event lost
+// and the renderer idle, nothing else would ever come; the subscription is made again instead.
+// Here every event is lost until then, whatever the renderer sends while it starts.
+TEST(UPnPControlPoint, ASubscriptionThatHearsNoInitialEventIsMadeAgain) {
+    if (auto why = qvtest::enterPrivateNetwork(); !why.empty()) GTEST_SKIP() << why;
+    qvtest::TestHome env;
+    qvtest::GMediaRender renderer(qvtest::kPrivateInterface, qvtest::kPrivateAddress, "Den", "5a1d0c2e-0000-4000-8000-000000000002");
+    ASSERT_NE(renderer.port(), 0) << renderer.log();
+    auto& cp = UPnPControlPoint::shared();
+    ASSERT_TRUE(cp.startOnInterface(qvtest::kPrivateInterface));
+    ASSERT_TRUE(qvtest::GMediaRender::discover([&] { return cp.deviceWithUDN(renderer.udn()) != nullptr; }))
+        << renderer.log();
+    cp.loseEventsUntilResubscribedForTesting();
+    std::vector<std::string> states;
+    cp.subscribe(renderer.udn(), kit::net::kAVTransportService, {"LastChange"},
+                 [&](const std::string&, const std::string& value) {
+                     auto values = kit::net::parseLastChange(value);
+                     if (values && values->count("TransportState")) states.push_back((*values)["TransportState"]);
+                 });
+    ASSERT_TRUE(runUntil([&] { return !states.empty(); })) << renderer.log();
+    auto log = renderer.log();
+    std::size_t subscriptions = 0;
+    for (auto at = log.find("Subscription request"); at != std::string::npos; at = log.find("Subscription request", at + 1))
+        ++subscriptions;
+    EXPECT_GE(subscriptions, 2u) << log;
+    cp.stop();
+}
+
 TEST(UPnPControlPoint, AnActionForAnUnknownDeviceFailsOnTheMainLoop) {
     qvtest::TestHome env;
     auto& cp = UPnPControlPoint::shared();
