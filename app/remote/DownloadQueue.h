@@ -81,6 +81,9 @@ public:
     void clearPending();
     // Runs the pending items (failed and paused ones again), up to the limit at once.
     void start();
+    // While the queue is active, starts waiting items up to the limit (an item just added runs
+    // at once when there is room); nothing while it is paused.
+    void runWaiting() { pump(); }
     // Stops the running transfers after their current read; their partial files stay.
     void pause();
     // Something is meant to run (started and not paused).

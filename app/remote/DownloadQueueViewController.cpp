@@ -196,7 +196,12 @@ void DownloadQueueViewController::tick() {
         lastDone = p.done;
         ticks = 0;
     }
-    if (!isViewLoaded() || !firstRow) return;
+    if (!isViewLoaded()) return;
+    if (refreshesEveryRow()) {
+        tableView()->reloadData();
+        return;
+    }
+    if (!firstRow) return;
     firstRow->detailTextLabel()->setText(pendingDetail(0, p, speed));
     if (progressBar && p.total && *p.total > 0)
         progressBar->setProgress(static_cast<float>(p.done) / static_cast<float>(*p.total));

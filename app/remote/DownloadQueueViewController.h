@@ -109,6 +109,9 @@ protected:
     virtual bool alertsWhenFailed() const { return true; }
     // Whether the first pending row carries a progress bar.
     virtual bool firstRowHasProgressBar() const { return true; }
+    // Whether every pending row is refreshed at each tick (transfers that run side by side, each
+    // row with a status of its own), rather than the first row's progress alone.
+    virtual bool refreshesEveryRow() const { return false; }
     // The finished row's file in the download folder, when it is there.
     std::optional<std::string> finishedPath(std::size_t row) const;
     // Asks "Are you sure to delete all the downloadings?" ("OK" empties the pending list).

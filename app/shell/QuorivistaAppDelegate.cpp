@@ -4,6 +4,7 @@
 #include "app/cloud/BoxOAuth2Session.h"
 #include "app/cloud/DropboxSession.h"
 #include "app/cloud/DropboxTableViewController.h"
+#include "app/ftp/FTPDownloadViewController.h"
 #include "app/player/MainViewController.h"
 #include "app/player/QuorivistaMovieViewController.h"
 #include "app/player/ResumeTable.h"
@@ -207,6 +208,8 @@ unsigned QuorivistaAppDelegate::applicationSupportedInterfaceOrientationsForWind
 void QuorivistaAppDelegate::launchAfterFinish() {
     ListAFPServerViewController::shareInstance()->autofindAFPServer();
     openLocalHTTPServer();
+    // The FTP downloads left pending by the last run go on (read back once, here).
+    FTPDownloadViewController::shared()->restoreAndRun();
     scanNetworkForSMB();
     auto& upnp = UPnPControlPoint::shared();
     mDevices = upnp.rootDevices();

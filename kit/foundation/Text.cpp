@@ -321,6 +321,11 @@ std::optional<std::string> convertToUTF8(std::string_view bytes, std::string_vie
     return out;
 }
 
+std::optional<std::string> convertToUTF8PreferringIconv(std::string_view bytes, std::string_view charset) {
+    if (auto out = iconvToUTF8(bytes, charset)) return out;
+    return convertToUTF8(bytes, charset);
+}
+
 std::optional<std::string> convertFromUTF8(std::string_view utf8, std::string_view charset) {
     if (!isValidUTF8(utf8)) return std::nullopt;
     auto c = strictConverter(charset);

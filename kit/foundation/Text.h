@@ -48,6 +48,9 @@ std::string toNFC(std::string_view utf8);
 // "GB18030"...; the C library's names for the few that ICU lacks, such as "ISO-8859-16" and
 // "VISCII") to UTF-8; nothing when the set is unknown or the bytes are not valid in it.
 std::optional<std::string> convertToUTF8(std::string_view bytes, std::string_view charset);
+// The same with the C library's iconv asked first, and ICU only for a set iconv does not know
+// (or bytes it refuses): for names in the C library's spelling ("SHIFT_JISX0213", "JOHAB").
+std::optional<std::string> convertToUTF8PreferringIconv(std::string_view bytes, std::string_view charset);
 std::optional<std::string> convertFromUTF8(std::string_view utf8, std::string_view charset);
 // Number of characters (Unicode code points) of a UTF-8 text.
 std::size_t characterCount(std::string_view utf8);

@@ -47,6 +47,8 @@ std::string escapeWithKeep(std::string_view text, bool (*keep)(unsigned char), s
 }
 
 bool keepURL(unsigned char c) { return url::isURLCharacter(c); }
+bool keepUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool keepUnreservedAndSlash(unsigned char c) { return keepUnreserved(c) || c == '/'; }
 bool keepPath(unsigned char c) {
     return std::isalnum(c) || (c && std::strchr("-._~!$&'()*+,;=:@/", c) != nullptr);
 }
@@ -249,6 +251,24 @@ std::string encodeToPercentEscapeString(std::string_view text) {
 std::string escapeURLComponent(std::string_view text) { return escapeWithKeep(text, keepURL, "=,!$&'()*+;[]@#?"); }
 
 std::string escapePath(std::string_view path) { return escapeWithKeep(path, keepPath, {}); }
+
+std::string escapeBytes(std::string_view bytes, bool keepSlash) {
+    return escapeWithKeep(bytes, keepSlash ? keepUnreservedAndSlash : keepUnreserved, {});
+}
+
+std::string unescapeBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> percentUnescape(std::string_view t, Encoding encoding, bool plusAsSpace) {
     std::string out;

@@ -71,6 +71,11 @@ std::string escapeURLComponent(std::string_view text);
 // Escaping of a local path for a file URL: only letters, digits, "-._~!$&'()*+,;=:@/" stay.
 std::string escapePath(std::string_view path);
 
+// Escaping of bytes whatever their encoding (names of a server that are not UTF-8): every byte but
+// letters, digits and "-._~" (and "/" with keepSlash) as "%XX", so the escapes give back exactly
+// those bytes. unescapeBytes removes such escapes, leaving a "%" without two hex digits as it is.
+std::string escapeBytes(std::string_view bytes, bool keepSlash = false);
+std::string unescapeBytes(std::string_view text);
 // Removes percent escapes; nothing when an escape is broken or the result is not valid text in
 // the encoding (UTF-8, or ASCII). With `plusAsSpace`, "+" is read as a blank first.
 std::optional<std::string> percentUnescape(std::string_view text, Encoding encoding = Encoding::UTF8,

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kit/foundation/Text.h"
+#include "kit/foundation/URL.h"
 #include "kit/net/CurlTransfer.h"
 
 namespace kit::net {
@@ -20,23 +21,6 @@ bool unsafeInCommand(std::string_view s) { return s.find_first_of(std::string_vi
 
 std::string decodeDefault(std::string_view raw) { return text::utf8OrLatin1(raw); }
 
-// Every byte of a path except letters, digits, "-._~" and "/" escaped, so that libcurl, which
-// decodes the path, gets back exactly the server's bytes.
-std::string escapePath(std::string_view path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 int monthOf(std::string_view s) {
     static const std::array<const char*, 12> names{"jan", "feb", "mar", "apr", "may", "jun",
                                                    "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -49,6 +33,17 @@ int monthOf(std::string_view s) {
 
 bool allDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
+int number(std::string_view s) { return std::atoi(std::string(s).c_str()); }
+
+// A calendar date that exists (no 31 April, 29 February only in leap years) and a time of day.
+bool validDate(int year, int month, int day, int hour, int minute) {
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1900 || year > 9999 || month < 0 || month > 11 || day < 1 || day > days[month]) return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 1 && day == 29 && !leap) return false;
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60;
+}
+
 std::chrono::system_clock::time_point utc(int year, int month, int day, int hour, int minute) {
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -57,6 +52,30 @@ std::chrono::system_clock::time_point utc(int year, int month, int day, int hour
     tm.tm_hour = hour;
     tm.tm_min = minute;
     return std::chrono::system_clock::from_time_t(timegm(&tm));
+}
+
+// "10:30" (or "10:30:45"): hour and minute.
+bool timeOfDay(std::string_view s, int& hour, int& minute) {
+    auto colon = s.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 2) return false;
+    auto h = s.substr(0, colon), m = s.substr(colon + 1, 2);
+    if (!allDigits(h) || m.size() != 2 || !allDigits(m)) return false;
+    auto rest = s.substr(colon + 3);
+    if (!rest.empty() && !(rest.size() == 3 && rest[0] == ':' && allDigits(rest.substr(1)))) return false;
+    hour = number(h);
+    minute = number(m);
+    return true;
+}
+
+// "2024-01-15": year, month (0-11), day.
+bool isoDate(std::string_view s, int& year, int& month, int& day) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    auto y = s.substr(0, 4), m = s.substr(5, 2), d = s.substr(8, 2);
+    if (!allDigits(y) || !allDigits(m) || !allDigits(d)) return false;
+    year = number(y);
+    month = number(m) - 1;
+    day = number(d);
+    return true;
 }
 
 struct Token {
@@ -77,75 +96,116 @@ std::vector<Token> tokens(std::string_view line, std::size_t max) {
     return out;
 }
 
-// "drwxr-xr-x 2 owner group 4096 Jan 15 10:30 name", with or without the group, and links as
-// "name -> target".
+// "rwxr-xr-x" (with the set-id and sticky letters s, S, t, T) as permission bits.
+std::optional<std::uint32_t> permissionBits(std::string_view p) {
+    if (p.size() < 9) return std::nullopt;
+    std::uint32_t mode = 0;
+    for (int who = 0; who < 3; ++who) {
+        auto r = p[static_cast<std::size_t>(who * 3)], w = p[static_cast<std::size_t>(who * 3 + 1)],
+             x = p[static_cast<std::size_t>(who * 3 + 2)];
+        if ((r != 'r' && r != '-') || (w != 'w' && w != '-')) return std::nullopt;
+        unsigned shift = static_cast<unsigned>(6 - who * 3);
+        if (r == 'r') mode |= 4u << shift;
+        if (w == 'w') mode |= 2u << shift;
+        bool special = (who < 2 && (x == 's' || x == 'S')) || (who == 2 && (x == 't' || x == 'T'));
+        if (x == 'x' || x == 's' || x == 't') mode |= 1u << shift;
+        else if (x != '-' && !special) return std::nullopt;
+        if (special) mode |= who == 0 ? 04000u : who == 1 ? 02000u : 01000u;
+    }
+    return mode;
+}
+
+// "drwxr-xr-x 2 owner group 4096 Jan 15 10:30 name", with or without the group (or the link
+// count), the year in place of the time for older dates, the long ISO form "2024-01-15 10:30",
+// and links as "name -> target". A date that does not exist makes the line unreadable.
 std::optional<RemoteEntry> parseUnixLine(std::string_view line) {
     if (line.size() < 10 || std::string_view("-dlcbps").find(line[0]) == std::string_view::npos) return std::nullopt;
+    auto mode = permissionBits(line.substr(1, 9));
+    if (!mode) return std::nullopt;
     auto t = tokens(line, 9);
-    // The date is three fields: month, day, and time or year; the size comes just before it.
-    for (std::size_t m = 2; m + 2 < t.size(); ++m) {
-        int month = monthOf(t[m].text);
-        if (month < 0 || !allDigits(t[m + 1].text) || !allDigits(t[m - 1].text)) continue;
+    std::size_t nameStart = std::string_view::npos;
+    std::string_view sizeText;
+    int year = 0, month = -1, day = 0, hour = 0, minute = 0;
+    for (std::size_t m = 2; m + 1 < t.size() && nameStart == std::string_view::npos; ++m) {
+        if (!allDigits(t[m - 1].text)) continue;
+        if (isoDate(t[m].text, year, month, day)) {
+            if (!timeOfDay(t[m + 1].text, hour, minute)) continue;
+            sizeText = t[m - 1].text;
+            nameStart = t[m + 1].end + 1;
+            break;
+        }
+        if (m + 2 >= t.size()) break;
+        month = monthOf(t[m].text);
+        if (month < 0 || !allDigits(t[m + 1].text) || t[m + 1].text.size() > 2) continue;
+        day = number(t[m + 1].text);
         auto when = t[m + 2].text;
-        int day = std::atoi(std::string(t[m + 1].text).c_str());
-        int year = 0, hour = 0, minute = 0;
-        auto colon = when.find(':');
-        if (colon != std::string_view::npos) {
-            hour = std::atoi(std::string(when.substr(0, colon)).c_str());
-            minute = std::atoi(std::string(when.substr(colon + 1)).c_str());
+        if (timeOfDay(when, hour, minute)) {
             std::time_t now = std::time(nullptr);
             std::tm nowTm{};
             gmtime_r(&now, &nowTm);
             year = nowTm.tm_year + 1900;
             // A date shown with a time lies within the last six months: it may be last year's.
             if (month > nowTm.tm_mon + 1) --year;
-        } else if (allDigits(when)) {
-            year = std::atoi(std::string(when).c_str());
+            // 29 February of a year that has none lies in the leap year before it.
+            if (month == 1 && day == 29 && !validDate(year, month, day, hour, minute)) --year;
+        } else if (allDigits(when) && when.size() == 4) {
+            year = number(when);
+            hour = minute = 0;
         } else {
             continue;
         }
-        auto nameStart = t[m + 2].end + 1;
-        if (nameStart > line.size()) return std::nullopt;
-        RemoteEntry e;
-        std::string name(line.substr(nameStart));
-        e.size = std::strtoull(std::string(t[m - 1].text).c_str(), nullptr, 10);
-        e.date = utc(year, month, day, hour, minute);
-        switch (line[0]) {
-            case 'd': e.type = RemoteEntry::Type::Folder; break;
-            case '-': e.type = RemoteEntry::Type::File; break;
-            case 'l': {
-                e.type = RemoteEntry::Type::Link;
-                auto arrow = name.find(" -> ");
-                if (arrow != std::string::npos) {
-                    e.linkTarget = name.substr(arrow + 4);
-                    name.resize(arrow);
-                }
-                break;
-            }
-            default: e.type = RemoteEntry::Type::Other; break;
-        }
-        e.rawName = std::move(name);
-        return e;
+        sizeText = t[m - 1].text;
+        nameStart = t[m + 2].end + 1;
     }
-    return std::nullopt;
+    if (nameStart == std::string_view::npos || nameStart >= line.size() || !validDate(year, month, day, hour, minute))
+        return std::nullopt;
+    RemoteEntry e;
+    std::string name(line.substr(nameStart));
+    e.size = std::strtoull(std::string(sizeText).c_str(), nullptr, 10);
+    e.date = utc(year, month, day, hour, minute);
+    e.mode = mode;
+    switch (line[0]) {
+        case 'd': e.type = RemoteEntry::Type::Folder; break;
+        case '-': e.type = RemoteEntry::Type::File; break;
+        case 'l': {
+            e.type = RemoteEntry::Type::Link;
+            auto arrow = name.find(" -> ");
+            if (arrow != std::string::npos) {
+                e.linkTarget = name.substr(arrow + 4);
+                name.resize(arrow);
+            }
+            break;
+        }
+        default: e.type = RemoteEntry::Type::Other; break;
+    }
+    e.rawName = std::move(name);
+    return e;
 }
 
-// "01-15-24  10:30AM       <DIR>          name" and "01-15-2024  10:30PM  1234 name".
+// The layout of Windows servers (IIS): "01-15-24  10:30AM       <DIR>          name",
+// "01-15-2024  10:30PM  1234 name", with a 24-hour time or an ISO date ("2024-01-15  22:30").
 std::optional<RemoteEntry> parseDOSLine(std::string_view line) {
     auto t = tokens(line, 3);
-    if (t.size() < 3 || t[0].text.size() < 8 || t[0].text[2] != '-' || t[0].text[5] != '-') return std::nullopt;
+    if (t.size() < 3) return std::nullopt;
     auto d = t[0].text;
-    int month = std::atoi(std::string(d.substr(0, 2)).c_str()) - 1;
-    int day = std::atoi(std::string(d.substr(3, 2)).c_str());
-    int year = std::atoi(std::string(d.substr(6)).c_str());
-    if (year < 100) year += year < 70 ? 2000 : 1900;
+    int year = 0, month = -1, day = 0;
+    if (!isoDate(d, year, month, day)) {
+        if (d.size() < 8 || d[2] != '-' || d[5] != '-') return std::nullopt;
+        auto m = d.substr(0, 2), dd = d.substr(3, 2), y = d.substr(6);
+        if (!allDigits(m) || !allDigits(dd) || !allDigits(y) || (y.size() != 2 && y.size() != 4)) return std::nullopt;
+        month = number(m) - 1;
+        day = number(dd);
+        year = number(y);
+        if (y.size() == 2) year += year < 70 ? 2000 : 1900;
+    }
     auto tm = t[1].text;
-    auto colon = tm.find(':');
-    if (colon == std::string_view::npos || month < 0 || month > 11) return std::nullopt;
-    int hour = std::atoi(std::string(tm.substr(0, colon)).c_str());
-    int minute = std::atoi(std::string(tm.substr(colon + 1, 2)).c_str());
-    if (text::hasSuffixCaseInsensitive(tm, "PM") && hour < 12) hour += 12;
-    if (text::hasSuffixCaseInsensitive(tm, "AM") && hour == 12) hour = 0;
+    bool pm = text::hasSuffixCaseInsensitive(tm, "PM"), am = text::hasSuffixCaseInsensitive(tm, "AM");
+    int hour = 0, minute = 0;
+    if (!timeOfDay((pm || am) ? tm.substr(0, tm.size() - 2) : tm, hour, minute)) return std::nullopt;
+    if ((pm || am) && (hour < 1 || hour > 12)) return std::nullopt;
+    if (pm && hour < 12) hour += 12;
+    if (am && hour == 12) hour = 0;
+    if (!validDate(year, month, day, hour, minute)) return std::nullopt;
     RemoteEntry e;
     e.date = utc(year, month, day, hour, minute);
     auto sizeOrDir = t[2].text;
@@ -177,8 +237,15 @@ public:
         if (!t.start(error)) return false;
         curl_off_t length = -1;
         curl_easy_getinfo(t.easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (t.ended() && t.available() == 0) total = offset;  // nothing after the offset ("already complete")
-        else if (length >= 0) total = offset + static_cast<std::uint64_t>(length);
+        if (t.ended() && t.available() == 0) {
+            // Nothing after the offset: the end of the file when the server's size says so (libcurl
+            // then gives the whole size, or none left) or when the offset is 0 (an empty file). A
+            // server going away answers nothing too, and a cut file must never pass for a whole one.
+            if (offset == 0 || (length >= 0 && (static_cast<std::uint64_t>(length) == offset || length == 0)))
+                total = offset;
+        } else if (length >= 0) {
+            total = offset + static_cast<std::uint64_t>(length);
+        }
         return true;
     }
 
@@ -202,7 +269,7 @@ FTPRemoteFiles::~FTPRemoteFiles() = default;
 std::string FTPRemoteFiles::urlFor(const std::string& path) const {
     std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::string p = path.empty() || path.front() != '/' ? "/" + path : path;
-    return "ftp://" + h + ":" + std::to_string(port) + escapePath(p);
+    return "ftp://" + h + ":" + std::to_string(port) + url::escapeBytes(p, true);
 }
 
 namespace {
@@ -226,8 +293,10 @@ std::unique_ptr<CurlRequest> makeFTPRequest(const std::string& url, const std::s
 }
 }  // namespace
 
-std::vector<RemoteEntry> FTPRemoteFiles::parseListing(std::string_view text, const Options& options) {
+std::vector<RemoteEntry> FTPRemoteFiles::parseListing(std::string_view text, const Options& options,
+                                                      std::size_t* unreadableLines) {
     std::vector<RemoteEntry> out;
+    if (unreadableLines) *unreadableLines = 0;
     auto decode = options.decodeName ? options.decodeName : decodeDefault;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -238,6 +307,7 @@ std::vector<RemoteEntry> FTPRemoteFiles::parseListing(std::string_view text, con
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto e = parseUnixLine(line);
         if (!e) e = parseDOSLine(line);
+        if (!e && unreadableLines && !line.empty() && !text::hasPrefix(line, "total ")) ++*unreadableLines;
         if (!e || e->rawName.empty() || e->isDotOrDotDot()) continue;
         e->name = decode(e->rawName);
         out.push_back(std::move(*e));
@@ -253,7 +323,12 @@ std::vector<RemoteEntry> FTPRemoteFiles::list(const std::string& folderPath, Rem
     CurlTransferSet::Guard guard(*running, *r->transfer);
     auto body = r->transfer->readAll(kMaxListing, error);
     if (!body) return {};
-    return parseListing(*body, opts);
+    std::size_t unreadable = 0;
+    auto entries = parseListing(*body, opts, &unreadable);
+    // Lines and not one of them readable: a layout we do not know, not an empty folder.
+    if (entries.empty() && unreadable > 0)
+        error = RemoteError::of(K::Protocol, "the listing is in a layout that cannot be read");
+    return entries;
 }
 
 std::optional<RemoteEntry> FTPRemoteFiles::stat(const std::string& path, RemoteError& error) {

@@ -15,7 +15,8 @@ class CurlTransferSet;
 
 // One FTP server with its login, through libcurl. Every call is a session of its own (its own
 // control connection): a listing, a stat, each open file and each write. Listings are read from
-// LIST in the Unix and the DOS layouts; stat finds the entry in its folder's listing; open
+// LIST in the Unix and the DOS layouts (a listing of lines in neither is an error, not an empty
+// folder); stat finds the entry in its folder's listing; open
 // transfers from an offset (REST). Paths are the server's ("/folder/file.mkv"), made of raw names.
 class FTPRemoteFiles : public RemoteFileSystem {
 public:
@@ -43,8 +44,11 @@ public:
     void cancel() override;
     std::string sourceIdentity(const std::string& path) const override;
 
-    // The entries of one LIST answer (lines in the Unix or DOS layout; others are skipped).
-    static std::vector<RemoteEntry> parseListing(std::string_view text, const Options& options);
+    // The entries of one LIST answer (lines in the Unix or DOS layout; others are skipped and
+    // counted in `unreadableLines`, totals and empty lines aside). Names keep their bytes in
+    // `rawName` and are shown through `decodeName`.
+    static std::vector<RemoteEntry> parseListing(std::string_view text, const Options& options,
+                                                 std::size_t* unreadableLines = nullptr);
 
 private:
     std::string urlFor(const std::string& path) const;

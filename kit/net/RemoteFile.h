@@ -44,6 +44,8 @@ struct RemoteEntry {
     std::optional<std::uint64_t> size;
     std::optional<std::chrono::system_clock::time_point> date;
     std::string linkTarget;  // for a link, its target as the server gave it ("" when not known)
+    // The permission bits (0777 and the set-id and sticky bits) when the listing gives them.
+    std::optional<std::uint32_t> mode;
 
     bool isFolder() const { return type == Type::Folder; }
     bool isDotOrDotDot() const { return rawName == "." || rawName == ".."; }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +134,42 @@ std::string NginxServer::url(const std::string& escapedPath) const {
     return "http://127.0.0.1:" + std::to_string(serverPort) + escapedPath;
 }
 
+VsftpdServer::VsftpdServer(const std::string& root) {
+    char templ[] = "/tmp/qv-vsftpd-XXXXXX";
+    if (!::mkdtemp(templ)) {
+        why = "no folder for vsftpd";
+        return;
+    }
+    dir = templ;
+    ::mkdir((dir + "/empty").c_str(), 0755);
+    for (int attempt = 0; attempt < 5 && serverPort == 0; ++attempt) {
+        int port = freeLoopbackPort();
+        writeFile(dir + "/vsftpd.conf",
+                  "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) +
+                      "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=NO\n"
+                      "no_anon_password=YES\nanon_root=" + root +
+                      "\nrun_as_launching_user=YES\npasv_enable=YES\npasv_address=127.0.0.1\n"
+                      "secure_chroot_dir=" + dir + "/empty\nseccomp_sandbox=NO\nxferlog_enable=NO\n"
+                      "max_clients=200\nmax_per_ip=200\n");
+        pid = spawnQuietly({"vsftpd", dir + "/vsftpd.conf"}, dir + "/out.log");
+        if (pid < 0) {
+            why = "vsftpd cannot be started (package vsftpd)";
+            return;
+        }
+        if (waitForPort(port, pid, 20)) {
+            serverPort = port;
+        } else {
+            why = "vsftpd did not start (package vsftpd): " + readFile(dir + "/out.log");
+            stopProcess(pid);
+        }
+    }
+}
+
+VsftpdServer::~VsftpdServer() {
+    stopProcess(pid);
+    if (!dir.empty()) run("rm -rf '" + dir + "'");
+}
+
 PyFtpServer::PyFtpServer(const std::string& root, const std::string& user, const std::string& password,
                          int bytesPerSecond, bool anonymous, int wantedPort) {
     // Debian's pyftpdlib belongs to the system's python3, whatever python3 comes first on PATH.
@@ -148,12 +185,23 @@ auth.add_user(user, password, root, perm="elradfmwMT")
 if anonymous:
     auth.add_anonymous(root)
 FTPHandler.authorizer = auth
+# A folder holding a file ".listing" is listed with that file's bytes, as they are: canned LIST
+# lines of other servers' layouts and encodings.
+import os
+class Handler(FTPHandler):
+    def ftp_LIST(self, path):
+        canned = os.path.join(path, ".listing")
+        if self.fs.isdir(path) and os.path.isfile(canned):
+            with open(canned, "rb") as f:
+                self.push_dtp_data(f.read(), isproducer=False, cmd="LIST")
+            return path
+        return FTPHandler.ftp_LIST(self, path)
 if rate:
     ThrottledDTPHandler.read_limit = rate
     ThrottledDTPHandler.write_limit = rate
-    FTPHandler.dtp_handler = ThrottledDTPHandler
+    Handler.dtp_handler = ThrottledDTPHandler
 FTPServer.allow_reuse_address = True
-server = FTPServer(("127.0.0.1", port), FTPHandler)
+server = FTPServer(("127.0.0.1", port), Handler)
 server.max_cons = 256
 server.serve_forever()
 )";

@@ -37,6 +37,7 @@ private:
 // pyftpdlib (package python3-pyftpdlib) serving a folder on 127.0.0.1 at a free port, to the
 // user and password given (full rights) and, when asked, to anonymous logins (reading only).
 // With `bytesPerSecond` its data connections are throttled (a transfer a test can interrupt).
+// A folder holding a file ".listing" is listed with that file's bytes (canned LIST lines).
 // `port`: a port of the test's choosing (the port of a server it stopped), else a free one.
 class PyFtpServer {
 public:
@@ -51,6 +52,27 @@ public:
     void stop();
 
 private:
+    int pid = -1;
+    int serverPort = 0;
+    std::string why;
+};
+
+// vsftpd (package vsftpd) serving a folder to anonymous logins (reading only) on 127.0.0.1 at a
+// free port, with a private configuration in a folder of its own. It runs as the test's own user
+// (no chroot: a path beginning with "/" after the login folder's is the machine's), so symbolic
+// links with absolute targets can be followed. Names go out as the bytes the file system holds.
+// Stopped by its process id when the object goes; port() is 0 when it could not start.
+class VsftpdServer {
+public:
+    explicit VsftpdServer(const std::string& root);
+    ~VsftpdServer();
+    VsftpdServer(const VsftpdServer&) = delete;
+    VsftpdServer& operator=(const VsftpdServer&) = delete;
+    int port() const { return serverPort; }
+    const std::string& error() const { return why; }
+
+private:
+    std::string dir;
     int pid = -1;
     int serverPort = 0;
     std::string why;
