@@ -4,6 +4,7 @@
 
 #include "app/afp/ListAFPServerViewController.h"
 #include "app/cloud/DropboxTableViewController.h"
+#include "app/ftp/ftpServerPathViewController.h"
 #include "app/settings/ColorScheme.h"
 #include "app/settings/QuorivistaAboutViewController.h"
 #include "app/shell/AssetBrowserController.h"
@@ -141,7 +142,7 @@ void InternetUtilitiesViewController::toshibaFileShare() {
     pushScreen(sharedStandIn("ListToshibaClientViewController", dataSourceArray2[3]));
 }
 void InternetUtilitiesViewController::ftpFileShare() {
-    pushScreen(sharedStandIn("ftpServerPathViewController", dataSourceArray2[4]));
+    pushScreen(ftpServerPathViewController::shared());
 }
 void InternetUtilitiesViewController::sftpFileShare() {
     pushScreen(sharedStandIn("sftpServerPathViewController", dataSourceArray2[5]));

@@ -1132,28 +1132,7 @@ void QuorivistaMovieTableViewController::openFTPLocation(const std::string& addr
                                                          const std::string& userName, const std::string& password,
                                                          const std::string& passiveMode,
                                                          const std::optional<std::string>& encoding) {
-    std::string location, realPath;
-    auto slash = address.find('/');
-    if (port.empty()) {
-        location = realPath = address + "/";
-    } else if (slash == std::string::npos) {
-        location = realPath = kit::text::format("%@:%@/", address, port);
-    } else {
-        std::string host = address.substr(0, slash), path = address.substr(slash);
-        location = kit::text::format("%@:%@%@/", host, port, path);
-        realPath = kit::text::format("%@:%@/", host, port);
-    }
-    auto list = std::make_shared<listViewController>("listViewController");
-    list->setTitle(kit::localized("Share Folders"));
-    list->setUrlString(location);
-    list->setRealPathString(realPath);
-    list->setPassiveModeString(passiveMode);
-    list->setUserName(userName);
-    list->setPassWord(password);
-    list->setFtpEncodingString(encoding);
-    list->setPushToView(true);
-    list->setListCompleted(true);
-    pushScreen(list);
+    pushScreen(ftpServerPathViewController::browserFor(address, port, userName, password, passiveMode, encoding));
 }
 
 void QuorivistaMovieTableViewController::openFTPwithIPAdressUsernamePassword(const std::string& address,

@@ -1,6 +1,7 @@
 #include "app/smb/AddServerViewController.h"
 
 #include "app/settings/ServerCredentials.h"
+#include "app/remote/ServerFormFields.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/smb/ListServerViewController.h"
 #include "kit/foundation/StringTable.h"
@@ -23,20 +24,8 @@ constexpr std::size_t kSocketPassword = 3;
 
 std::string text(const kit::Value& v) { return v.toText().value_or(""); }
 
-std::shared_ptr<kit::Label> makeLabel(const std::string& t) {
-    auto l = std::make_shared<kit::Label>();
-    l->setText(localized(t));
-    return l;
-}
-
-std::shared_ptr<kit::TextField> makeField(kit::ReturnKeyType returnKey) {
-    auto f = std::make_shared<kit::TextField>();
-    f->setBorderStyle(kit::TextBorderStyle::RoundedRect);
-    f->setReturnKeyType(returnKey);
-    f->setAutocapitalizationType(kit::TextAutocapitalizationType::None);
-    f->setAutocorrectionType(kit::TextAutocorrectionType::No);
-    return f;
-}
+constexpr auto makeLabel = remote::formLabel;
+constexpr auto makeField = remote::formField;
 
 }  // namespace
 

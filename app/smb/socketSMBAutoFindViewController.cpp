@@ -1,5 +1,6 @@
 #include "app/smb/socketSMBAutoFindViewController.h"
 
+#include "app/ftp/ftpServerPathViewController.h"
 #include "app/settings/ServerCredentials.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/shell/QuorivistaAppDelegate.h"
@@ -33,6 +34,10 @@ void socketSMBAutoFindViewController::DoneForSearchBySocket() {
     timers.push_back(kit::Timer::scheduled(3, false, [this](kit::Timer&) { queryEveryHost(); }));
     timers.push_back(kit::Timer::scheduled(6, false, [this](kit::Timer&) { writeNames(); }));
     timers.push_back(kit::Timer::scheduled(7, false, [this](kit::Timer&) { refreshLists(); }));
+    // The FTP servers of the same network are looked for once this probe is done.
+    timers.push_back(kit::Timer::scheduled(8, false, [](kit::Timer&) {
+        ftpServerPathViewController::sharedInstance()->refreshTableView();
+    }));
 }
 
 void socketSMBAutoFindViewController::queryEveryHost() {

@@ -103,7 +103,7 @@ TEST_F(NetworkMenu, EachRowPushesItsScreen) {
         {1, 1, "RootViewController", true, true},
         {1, 2, "ListWebDAVServerViewController", true, false},
         {1, 3, "ListToshibaClientViewController", true, true},
-        {1, 4, "ftpServerPathViewController", true, true},
+        {1, 4, "ftpServerPathViewController", true, false},
         {1, 5, "sftpServerPathViewController", true, true},
         {1, 6, "ListNFSServerViewController", true, true},
         {1, 7, "ListAFPServerViewController", true, false},
