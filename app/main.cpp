@@ -10,6 +10,7 @@
 
 #include "app/servers/StreamRelay.h"
 #include "app/shell/QuorivistaAppDelegate.h"
+#include "engine/MediaPlayer.h"
 #include "engine/VideoOutput.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -229,6 +230,8 @@ int main(int argc, char** argv) {
         }
         // ----
         loop.run();
+        // A player screen may still be playing: its engine threads end here, not in exit().
+        engine::MediaPlayer::stopAll();
         application.terminate();
         application.setDelegate(nullptr);
     }  // the delegate closes the relay and the probe sockets

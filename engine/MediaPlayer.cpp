@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include <glib.h>
 
@@ -79,6 +81,24 @@ std::string takeString(char* s) {
 
 }  // namespace
 
+namespace {
+std::mutex livingMutex;
+std::set<MediaPlayer*>& living() {
+    static std::set<MediaPlayer*> players;
+    return players;
+}
+}  // namespace
+
+void MediaPlayer::stopAll() {
+    std::set<MediaPlayer*> players;
+    {
+        std::lock_guard lock(livingMutex);
+        players = living();
+    }
+    for (MediaPlayer* p : players)
+        if (p->player) libvlc_media_player_stop(p->player.get());
+}
+
 std::string Time::stringValue() const {
     if (!value) return "--:--";
     std::int64_t seconds = std::llabs(*value) / 1000;
@@ -103,6 +123,10 @@ MediaPlayer::MediaPlayer(const std::vector<std::string>& options)
     player.reset(libvlc_media_player_new(instance.get()));
     if (!player) return;
     link->self = this;
+    {
+        std::lock_guard lock(livingMutex);
+        living().insert(this);
+    }
     configuredAudioOutput = Engine::playerAudioOutput(player.get());
     Engine::watchLog(instance.get(), link.get());
     output->attach(player.get());
@@ -112,6 +136,10 @@ MediaPlayer::MediaPlayer(const std::vector<std::string>& options)
 }
 
 MediaPlayer::~MediaPlayer() {
+    {
+        std::lock_guard lock(livingMutex);
+        living().erase(this);
+    }
     link->self = nullptr;
     if (player) {
         libvlc_media_player_stop(player.get());

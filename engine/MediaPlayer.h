@@ -52,6 +52,10 @@ public:
     // False when libvlc refused the options (the error is logged); such a player does nothing.
     bool isValid() const { return player != nullptr; }
 
+    // Stops every player that still exists, for the program's end: libvlc's threads must not
+    // outlive main, or they run on while the process unloads libvlc's plugins.
+    static void stopAll();
+
     void setDelegate(MediaPlayerDelegate* d) { delegate = d; }
     MediaPlayerDelegate* getDelegate() const { return delegate; }
 

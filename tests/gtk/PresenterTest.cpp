@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -699,6 +700,26 @@ TEST(PresentedProgram, WritesAScreenshotOfItsWindowAndEnds) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 375);
     EXPECT_EQ(image->pixelHeight(), 667);
+}
+
+// Quitting while the engine player plays ends the program cleanly: libvlc's threads are
+// stopped before the process unloads libvlc's plugins (Matroska's demuxer crashed there).
+TEST(PresentedProgram, QuittingWhileAVideoPlaysEndsCleanly) {
+    ASSERT_TRUE(desktop().ok()) << desktop().error();
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        qvtest::TempDir home;
+        std::filesystem::create_directories(home / "Documents");
+        qvtest::StripesSpec spec;
+        spec.seconds = 30;
+        qvtest::makeStripes(home / "Documents/stripes.mkv", spec);
+        const std::string steps = home / "steps.txt";
+        qvtest::writeFile(steps, "tap stripes.mkv\nwait 2\nquit\n");
+        EXPECT_EQ(qvtest::runProgram({QV_PROGRAM, "--home", home.path(), "--interface", "lo", "--device", device,
+                                      "--drive", steps},
+                                     60),
+                  0);
+    }
 }
 
 }  // namespace
