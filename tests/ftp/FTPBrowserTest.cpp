@@ -236,7 +236,7 @@ TEST_F(FTPBrowserTest, ASilentServerNeverHoldsTheScreen) {
 }
 
 TEST_F(FTPBrowserTest, AnonymousFilesPlayThroughTheEnginesOwnFTPAccess) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 6;
     spec.subtitles = {};
     enginetest::makeMovie(root / "movie one.mkv", spec);
@@ -259,7 +259,7 @@ TEST_F(FTPBrowserTest, AnonymousFilesPlayThroughTheEnginesOwnFTPAccess) {
 }
 
 TEST_F(FTPBrowserTest, ALoginWithAtAndColonPlaysThroughTheRelayAndNeverShows) {
-    enginetest::MovieSpec spec;
+    enginetest::MovieContent spec;
     spec.seconds = 6;
     spec.subtitles = {};
     enginetest::makeMovie(root / "movie.mkv", spec);
