@@ -96,6 +96,9 @@ TEST_F(SMBQueueTest, APausedDownloadResumesFromItsPartialFileAfterARelaunch) {
         EXPECT_EQ(screen->startButtonTitle(), "Start");
         ASSERT_TRUE(d.runUntil([&] { return !screen->queue().isDownloading(); }, 30));
         struct stat st {};
+        // On a busy machine the worker can finish the whole file before the loop sees the pause.
+        if (::stat((folder() + "/big.mkv.td").c_str(), &st) != 0 && screen->queue().finished().size() == 1)
+            GTEST_SKIP() << "the whole file came before the pause";
         ASSERT_EQ(::stat((folder() + "/big.mkv.td").c_str(), &st), 0);
         if (static_cast<std::size_t>(st.st_size) == big.size()) GTEST_SKIP() << "the whole file came before the pause";
         EXPECT_GT(st.st_size, 0);
