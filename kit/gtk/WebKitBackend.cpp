@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Canvas.h"
 #include "kit/ui/Window.h"
@@ -45,19 +46,76 @@ Error errorOf(const GError* e) {
 
 std::string text(const char* s) { return s ? s : ""; }
 
+// The network session of the web views: cookies, caches and website data below the app's home,
+// logins never kept beyond the process, no tracking prevention lists fetched.
+WebKitNetworkSession* networkSession() {
+    static std::string home;
+    static WebKitNetworkSession* session = nullptr;
+    if (!session || home != Paths::home()) {
+        home = Paths::home();
+        if (session) g_object_unref(session);
+        std::string data = Paths::library() + "/WebKit", cache = Paths::caches() + "/WebKit";
+        session = webkit_network_session_new(data.c_str(), cache.c_str());
+        webkit_network_session_set_persistent_credential_storage_enabled(session, FALSE);
+        webkit_network_session_set_itp_enabled(session, FALSE);
+    }
+    return session;
+}
+
+URLResponse responseOf(WebKitURIResponse* r) {
+    URLResponse out;
+    out.url = text(webkit_uri_response_get_uri(r));
+    out.statusCode = long(webkit_uri_response_get_status_code(r));
+    out.mimeType = mimeTypeOfContentType(text(webkit_uri_response_get_mime_type(r)));
+    if (SoupMessageHeaders* h = webkit_uri_response_get_http_headers(r)) {
+        SoupMessageHeadersIter it;
+        soup_message_headers_iter_init(&it, h);
+        const char *name = nullptr, *value = nullptr;
+        while (soup_message_headers_iter_next(&it, &name, &value)) out.headers.emplace_back(text(name), text(value));
+    }
+    return out;
+}
+
+std::string methodOf(WebKitAuthenticationScheme scheme) {
+    switch (scheme) {
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC: return "Basic";
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST: return "Digest";
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM: return "NTLM";
+        case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE: return "Negotiate";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+namespace {
+// While WebKit waits for a decision, nothing may wait for the page in turn (its script).
+struct Deciding {
+    explicit Deciding(WebKitBackend& b) : b(b) { ++b.deciding; }
+    ~Deciding() { --b.deciding; }
+    WebKitBackend& b;
+};
 }  // namespace
 
 struct WebKitBackend::Signals {
     static gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                            WebKitBackend* self) {
+        Deciding deciding(*self);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-                !webkit_response_policy_decision_is_mime_type_supported(response)) {
+            auto* decided = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            URLResponse response = responseOf(webkit_response_policy_decision_get_response(decided));
+            const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decided);
+            const bool success = response.statusCode >= 200 && response.statusCode < 300;
+            g_object_ref(decision);
+            if (self->client) self->client->backendDidReceiveResponse(response, mainFrame);
+            // What is no page (a video, an archive) is not shown: the app hands it elsewhere.
+            if ((success && !WebView::showsAsPage(response.mimeType)) ||
+                !webkit_response_policy_decision_is_mime_type_supported(decided))
                 webkit_policy_decision_ignore(decision);
-                return TRUE;
-            }
-            return FALSE;
+            else
+                webkit_policy_decision_use(decision);
+            g_object_unref(decision);
+            return TRUE;
         }
         auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
@@ -84,15 +142,74 @@ struct WebKitBackend::Signals {
         return TRUE;
     }
 
-    static void changed(WebKitWebView*, WebKitLoadEvent event, WebKitBackend* self) {
+    static void changed(WebKitWebView* view, WebKitLoadEvent event, WebKitBackend* self) {
         if (event == WEBKIT_LOAD_STARTED) {
             self->loading = true;
+            self->provisional = true;
             self->failed = false;
             if (self->client) self->client->backendDidStart();
+        } else if (event == WEBKIT_LOAD_COMMITTED) {
+            self->provisional = false;
+            self->shownURL = text(webkit_web_view_get_uri(view));
         } else if (event == WEBKIT_LOAD_FINISHED) {
             self->loading = false;
+            self->provisional = false;
+            self->shownURL = text(webkit_web_view_get_uri(view));
             if (!self->failed && self->client) self->client->backendDidFinish();
         }
+    }
+
+    // A server wants a login: the client answers, now or after a dialog. Proxies, certificates
+    // and schemes other than HTTP logins are refused.
+    static gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, WebKitBackend* self) {
+        std::string method = methodOf(webkit_authentication_request_get_scheme(request));
+        if (method.empty() || webkit_authentication_request_is_for_proxy(request) || !self->client) {
+            webkit_authentication_request_cancel(request);
+            return TRUE;
+        }
+        URLProtectionSpace space;
+        if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+            space.protocol = text(webkit_security_origin_get_protocol(origin));
+            webkit_security_origin_unref(origin);
+        }
+        space.host = text(webkit_authentication_request_get_host(request));
+        std::transform(space.host.begin(), space.host.end(), space.host.begin(), [](unsigned char c) { return std::tolower(c); });
+        space.port = int(webkit_authentication_request_get_port(request));
+        space.realm = text(webkit_authentication_request_get_realm(request));
+        space.authenticationMethod = method;
+        // WebKit may give the request up itself (the page went away); the answer then goes nowhere.
+        struct Pending {
+            WebKitAuthenticationRequest* request;
+            bool gone = false;
+        };
+        auto pending = std::make_shared<Pending>(Pending{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request))});
+        auto* hold = new std::shared_ptr<Pending>(pending);
+        g_signal_connect_data(request, "cancelled", G_CALLBACK(+[](WebKitAuthenticationRequest*, gpointer p) {
+                                  (*static_cast<std::shared_ptr<Pending>*>(p))->gone = true;
+                              }),
+                              hold, +[](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Pending>*>(p); },
+                              GConnectFlags(0));
+        auto answer = [pending](std::optional<URLCredential> credential) {
+            if (!pending->gone) {
+                if (credential) {
+                    WebKitCredential* c = webkit_credential_new(
+                        credential->user.c_str(), credential->password.c_str(),
+                        credential->persistence == URLCredentialPersistence::ForSession
+                            ? WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION
+                            : WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+                    webkit_authentication_request_authenticate(pending->request, c);
+                    webkit_credential_free(c);
+                } else {
+                    webkit_authentication_request_cancel(pending->request);
+                }
+            }
+            pending->gone = true;
+            g_object_unref(pending->request);
+        };
+        int failures = webkit_authentication_request_is_retry(request) ? 1 : 0;
+        self->client->backendDidReceiveAuthenticationChallenge(
+            std::make_shared<AuthenticationChallenge>(space, failures, std::move(answer)));
+        return TRUE;
     }
 
     static gboolean failedLoad(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, WebKitBackend* self) {
@@ -103,9 +220,13 @@ struct WebKitBackend::Signals {
 };
 
 WebKitBackend::WebKitBackend(WebView& view) : owner(&view) {
-    web = webkit_web_view_new();
+    web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", networkSession(), nullptr));
     g_object_ref_sink(web);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(web));
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
     g_signal_connect(web, "decide-policy", G_CALLBACK(Signals::decide), this);
+    g_signal_connect(web, "authenticate", G_CALLBACK(Signals::authenticate), this);
     g_signal_connect(web, "load-changed", G_CALLBACK(Signals::changed), this);
     g_signal_connect(web, "load-failed", G_CALLBACK(Signals::failedLoad), this);
     live().insert(this);
@@ -191,11 +312,14 @@ bool WebKitBackend::canGoForward() const { return webkit_web_view_can_go_forward
 void WebKitBackend::goBack() { webkit_web_view_go_back(WEBKIT_WEB_VIEW(web)); }
 void WebKitBackend::goForward() { webkit_web_view_go_forward(WEBKIT_WEB_VIEW(web)); }
 bool WebKitBackend::isLoading() const { return loading; }
-std::string WebKitBackend::currentURL() const { return text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(web))); }
+std::string WebKitBackend::currentURL() const {
+    // While a new page is asked for, the page shown is still the last one.
+    return provisional ? shownURL : text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(web)));
+}
 std::string WebKitBackend::title() const {
     std::string t = text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(web)));
     // WebKit may tell the title only after the load has finished: the page knows it already.
-    if (t.empty() && !loading) t = const_cast<WebKitBackend*>(this)->evaluateJavaScript("document.title");
+    if (t.empty() && !loading && deciding == 0) t = const_cast<WebKitBackend*>(this)->evaluateJavaScript("document.title");
     return t;
 }
 
@@ -226,23 +350,51 @@ std::string WebKitBackend::evaluateJavaScript(const std::string& script) {
     return result->value;
 }
 
-bool WebKitBackend::followLink(const std::string& hrefOrText) {
-    GString* quoted = g_string_new("\"");
-    for (char c : hrefOrText) {
-        if (c == '"' || c == '\\') g_string_append_c(quoted, '\\');
+namespace {
+// A text as a JavaScript string literal.
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
         if (c == '\n') {
-            g_string_append(quoted, "\\n");
+            out += "\\n";
             continue;
         }
-        g_string_append_c(quoted, c);
+        if (c == '\r') {
+            out += "\\r";
+            continue;
+        }
+        out += c;
     }
-    g_string_append_c(quoted, '"');
-    std::string want = quoted->str;
-    g_string_free(quoted, TRUE);
+    return out + "\"";
+}
+}  // namespace
+
+bool WebKitBackend::followLink(const std::string& hrefOrText) {
+    std::string want = quoted(hrefOrText);
     std::string script = "(function(w){for (const a of document.links) {"
                          "if (a.getAttribute('href') === w || a.href === w || a.textContent.trim() === w) {"
                          "a.click(); return 'yes';}} return 'no';})(" +
                          want + ")";
+    return evaluateJavaScript(script) == "yes";
+}
+
+bool WebKitBackend::submitForm(const std::string& nameOrAction,
+                               const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string values = "{";
+    for (const auto& [name, value] : fields) {
+        if (values.size() > 1) values += ",";
+        values += quoted(name) + ":" + quoted(value);
+    }
+    values += "}";
+    std::string script =
+        "(function(w, v){for (const f of document.forms) {"
+        "if (w !== '' && f.getAttribute('name') !== w && f.id !== w && f.getAttribute('action') !== w) continue;"
+        "for (const [k, x] of Object.entries(v)) { let e = f.elements.namedItem(k);"
+        " if (!e) { e = document.createElement('input'); e.type = 'hidden'; e.name = k; f.appendChild(e); }"
+        " e.value = x; }"
+        "f.submit(); return 'yes';} return 'no';})(" +
+        quoted(nameOrAction) + "," + values + ")";
     return evaluateJavaScript(script) == "yes";
 }
 

@@ -45,14 +45,19 @@ public:
     std::string title() const override;
     std::string evaluateJavaScript(const std::string& script) override;
     bool followLink(const std::string& hrefOrText) override;
+    bool submitForm(const std::string& nameOrAction,
+                    const std::vector<std::pair<std::string, std::string>>& fields) override;
 
     struct Signals;
+    int deciding = 0;  // inside a policy decision
 
 private:
     GtkWidget* web = nullptr;
     WeakRef<WebView> owner;
     std::string allowed;  // a load the delegate was asked about already
     bool loading = false, failed = false;
+    bool provisional = false;  // a new page is asked for and not shown yet
+    std::string shownURL;
 };
 
 }  // namespace kit::gtk

@@ -18,6 +18,9 @@ struct URLRequest {
     std::string body;
     double timeoutInterval = 60;
     URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
+    // For a frame inside a page: the page's address. Empty for the page itself (and where the
+    // engine does not tell).
+    std::string mainDocumentURL;
 
     static URLRequest requestWithURL(std::string url) {
         URLRequest r;

@@ -74,13 +74,23 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
 std::string WebView::currentURL() const { return engine->currentURL(); }
 std::string WebView::pageTitle() const { return engine->title(); }
 bool WebView::followLink(const std::string& hrefOrText) { return engine->followLink(hrefOrText); }
+bool WebView::submitForm(const std::string& nameOrAction, const std::vector<std::pair<std::string, std::string>>& fields) {
+    return engine->submitForm(nameOrAction, fields);
+}
+
+bool WebView::showsAsPage(const std::string& mimeType) {
+    const std::string t = mimeTypeOfContentType(mimeType);
+    return t.empty() || t.rfind("text/", 0) == 0 || t.rfind("image/", 0) == 0 || t == "application/xhtml+xml" ||
+           t == "application/xml" || t == "application/json" || t == "application/javascript";
+}
 
 bool WebView::backendShouldStart(const URLRequest& request, WebViewNavigationType type) {
     auto keep = sharedView();
     if (auto* d = webDelegate.get()) {
         if (!d->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return false;
     }
-    current = request;
+    // A frame's navigation leaves the page's own request as it is.
+    if (request.mainDocumentURL.empty() || request.mainDocumentURL == request.url) current = request;
     return true;
 }
 
@@ -100,6 +110,23 @@ void WebView::backendDidFail(const Error& error) {
     auto keep = sharedView();
     setNeedsDisplay();
     if (auto* d = webDelegate.get()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+}  // namespace kit
+
+namespace kit {
+
+void WebView::backendDidReceiveResponse(const URLResponse& response, bool mainFrame) {
+    auto keep = sharedView();
+    if (auto* d = webDelegate.get()) d->webViewDidReceiveResponse(*this, response, mainFrame);
+}
+
+void WebView::backendDidReceiveAuthenticationChallenge(std::shared_ptr<AuthenticationChallenge> challenge) {
+    auto keep = sharedView();
+    if (auto* d = webDelegate.get())
+        d->webViewDidReceiveAuthenticationChallenge(*this, std::move(challenge));
+    else
+        challenge->cancel();
 }
 
 }  // namespace kit

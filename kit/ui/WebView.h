@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "kit/ui/Error.h"
+#include "kit/ui/URLAuthentication.h"
 #include "kit/ui/URLRequest.h"
+#include "kit/ui/URLResponse.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -22,6 +24,14 @@ public:
     virtual void webViewDidStartLoad(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&) {}
     virtual void webViewDidFailLoadWithError(WebView&, const Error&) {}
+    // The answer for a frame's page (after its redirects), before it is shown: `mainFrame` is
+    // false for a frame inside the page.
+    virtual void webViewDidReceiveResponse(WebView&, const URLResponse&, bool /*mainFrame*/) {}
+    // A server asks for a login. Answer the challenge now or later (after a dialog); the
+    // default refuses it, and the page shows what the server sent with its refusal.
+    virtual void webViewDidReceiveAuthenticationChallenge(WebView&, std::shared_ptr<AuthenticationChallenge> challenge) {
+        challenge->cancel();
+    }
 };
 
 // The engine behind a web view: the headless one (libcurl) unless the presenter installs
@@ -35,6 +45,8 @@ public:
         virtual void backendDidStart() = 0;
         virtual void backendDidFinish() = 0;
         virtual void backendDidFail(const Error& error) = 0;
+        virtual void backendDidReceiveResponse(const URLResponse& response, bool mainFrame) = 0;
+        virtual void backendDidReceiveAuthenticationChallenge(std::shared_ptr<AuthenticationChallenge> challenge) = 0;
     };
     virtual ~WebViewBackend() = default;
     void setClient(Client* c) { client = c; }
@@ -52,8 +64,13 @@ public:
     virtual std::string currentURL() const = 0;
     virtual std::string title() const = 0;
     virtual std::string evaluateJavaScript(const std::string& script) = 0;
-    // A person follows a link of the page (by its address or its text); false when there is none.
+    // A person follows a link of the page or of one of its frames (by its address or its text);
+    // false when there is none.
     virtual bool followLink(const std::string& hrefOrText) = 0;
+    // A person fills in a form of the page (by its name, id or action) and sends it; false when
+    // there is none.
+    virtual bool submitForm(const std::string& nameOrAction,
+                            const std::vector<std::pair<std::string, std::string>>& fields) = 0;
 
 protected:
     Client* client = nullptr;
@@ -93,14 +110,21 @@ public:
     std::string currentURL() const;
     std::string pageTitle() const;
     WebViewBackend& backend() { return *engine; }
-    // A person's tap on a link of the page.
+    // A person's tap on a link of the page, or a form filled in and sent.
     bool followLink(const std::string& hrefOrText);
+    bool submitForm(const std::string& nameOrAction, const std::vector<std::pair<std::string, std::string>>& fields);
+
+    // Whether a response of this media type is shown as a page; any other ends its load with
+    // "frame load interrupted" (a video, an archive: the app hands those elsewhere).
+    static bool showsAsPage(const std::string& mimeType);
 
 private:
     bool backendShouldStart(const URLRequest& request, WebViewNavigationType type) override;
     void backendDidStart() override;
     void backendDidFinish() override;
     void backendDidFail(const Error& error) override;
+    void backendDidReceiveResponse(const URLResponse& response, bool mainFrame) override;
+    void backendDidReceiveAuthenticationChallenge(std::shared_ptr<AuthenticationChallenge> challenge) override;
 
     std::unique_ptr<WebViewBackend> engine;
     WeakRef<WebViewDelegate> webDelegate;

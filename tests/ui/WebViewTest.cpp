@@ -11,6 +11,7 @@
 #include "kit/ui/detail/HeadlessWebEngine.h"
 #include "tests/support/HttpFolderServer.h"
 #include "tests/support/UIEnvironment.h"
+#include "tests/support/WebSite.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -19,13 +20,19 @@ using ::testing::HasSubstr;
 // the content types of the files and redirects a folder name without "/" to the folder).
 namespace {
 
-class Browser : public kit::ViewController, public kit::WebViewDelegate {
+// A screen with a web view below its bar, delegate of it.
+class WebScreen : public kit::ViewController, public kit::WebViewDelegate {
 public:
     void viewDidLoad() override {
         web = std::make_shared<kit::WebView>(kit::Rect(0, 44, 768, 900));
         web->setDelegate(this);
         view()->addSubview(web);
     }
+    std::shared_ptr<kit::WebView> web;
+};
+
+class Browser : public WebScreen {
+public:
     bool webViewShouldStartLoadWithRequestNavigationType(kit::WebView&, const kit::URLRequest& r,
                                                          kit::WebViewNavigationType type) override {
         calls.push_back("decide " + path(r.url) + " " + std::to_string(int(type)));
@@ -44,7 +51,6 @@ public:
         auto p = url.find('/', url.find("//") + 2);
         return p == std::string::npos ? "/" : url.substr(p);
     }
-    std::shared_ptr<kit::WebView> web;
     std::vector<std::string> calls;
     int finished = 0, failed = 0;
 };
@@ -165,4 +171,182 @@ TEST(WebView, HTMLStringsAndRelativeLinks) {
     EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "../c/d.html?x=1"), "http://h/c/d.html?x=1");
     EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "//other/x"), "http://other/x");
     EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "rtsp://cam/live"), "rtsp://cam/live");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Responses, frames, forms and logins, against the browser tests' site.
+
+namespace {
+
+class Recorder : public WebScreen {
+public:
+    bool webViewShouldStartLoadWithRequestNavigationType(kit::WebView&, const kit::URLRequest& r,
+                                                         kit::WebViewNavigationType type) override {
+        decided.push_back(r);
+        types.push_back(type);
+        return r.url.rfind("rtsp:", 0) != 0;
+    }
+    void webViewDidFinishLoad(kit::WebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(kit::WebView&, const kit::Error& e) override {
+        ++failed;
+        lastError = e;
+    }
+    void webViewDidReceiveResponse(kit::WebView&, const kit::URLResponse& r, bool mainFrame) override {
+        responses.push_back({r, mainFrame});
+    }
+    void webViewDidReceiveAuthenticationChallenge(kit::WebView&, std::shared_ptr<kit::AuthenticationChallenge> c) override {
+        challenges.push_back(c->protectionSpace());
+        failures.push_back(c->previousFailureCount());
+        if (answer) answer(c);
+        else pending = c;
+    }
+    std::vector<kit::URLRequest> decided;
+    std::vector<kit::WebViewNavigationType> types;
+    std::vector<std::pair<kit::URLResponse, bool>> responses;
+    std::vector<kit::URLProtectionSpace> challenges;
+    std::vector<int> failures;
+    std::function<void(std::shared_ptr<kit::AuthenticationChallenge>)> answer;
+    std::shared_ptr<kit::AuthenticationChallenge> pending;
+    kit::Error lastError;
+    int finished = 0, failed = 0;
+};
+
+struct SiteBrowser {
+    qvtest::UIEnvironment env{"tablet", false};
+    qvtest::WebSite site;
+    std::shared_ptr<Recorder> browser = std::make_shared<Recorder>();
+    SiteBrowser() { env.show(browser); }
+    kit::WebView& web() { return *browser->web; }
+    void load(const std::string& url) { web().loadRequest(kit::URLRequest::requestWithURL(url)); }
+    bool waitLoads(int count) {
+        return env.driver().runUntil([&] { return browser->finished + browser->failed >= count; }, 30);
+    }
+    kit::detail::HeadlessWebEngine& engine() { return dynamic_cast<kit::detail::HeadlessWebEngine&>(web().backend()); }
+};
+
+}  // namespace
+
+TEST(WebViewResponses, EachPageAndFrameIsReportedWithItsHeaderFields) {
+    SiteBrowser b;
+    ASSERT_GT(b.site.port(), 0);
+    b.load(b.site.url("/dl/quoted"));
+    ASSERT_TRUE(b.waitLoads(1));
+    ASSERT_EQ(b.browser->responses.size(), 1u);
+    const auto& [download, main] = b.browser->responses[0];
+    EXPECT_TRUE(main);
+    EXPECT_EQ(download.statusCode, 200);
+    EXPECT_EQ(download.mimeType, "application/octet-stream");
+    EXPECT_EQ(download.valueForHTTPHeaderField("content-disposition"), "attachment; filename=\"a b.mp4\"");
+    EXPECT_EQ(b.browser->failed, 1) << "a file is no page: its load ends after the headers";
+    EXPECT_EQ(b.browser->lastError.code, kit::WebKitErrorFrameLoadInterrupted);
+
+    // A redirect chain: every step is asked about; the response is the last one's.
+    b.browser->decided.clear();
+    b.load(b.site.url("/redirect/2"));
+    ASSERT_TRUE(b.waitLoads(2));
+    std::vector<std::string> asked;
+    for (auto& r : b.browser->decided) asked.push_back(Browser::path(r.url));
+    EXPECT_THAT(asked, ElementsAre("/redirect/2", "/redirect/1", "/redirect/0", "/page/9.html"));
+    EXPECT_EQ(b.browser->responses.back().first.url, b.site.url("/page/9.html"));
+    EXPECT_EQ(b.web().pageTitle(), "Page 9");
+
+    // A redirect to a stream the delegate refuses ends the load; the page stays.
+    b.load(b.site.url("/redirect-to-rtsp"));
+    ASSERT_TRUE(b.waitLoads(3));
+    EXPECT_EQ(b.browser->decided.back().url, "rtsp://127.0.0.1:1/redirected");
+    EXPECT_EQ(b.web().pageTitle(), "Page 9");
+}
+
+TEST(WebViewResponses, FramesGoThroughTheDelegateAndStayInsideThePage) {
+    SiteBrowser b;
+    b.load(b.site.url("/frames.html"));
+    ASSERT_TRUE(b.waitLoads(1));
+    EXPECT_EQ(b.browser->finished, 1);
+    ASSERT_EQ(b.browser->decided.size(), 3u);
+    EXPECT_EQ(b.browser->decided[1].url, b.site.url("/page/1.html"));
+    EXPECT_EQ(b.browser->decided[1].mainDocumentURL, b.site.url("/frames.html"));
+    EXPECT_EQ(b.browser->decided[2].url, "rtsp://127.0.0.1:1/framecam");
+    ASSERT_EQ(b.browser->responses.size(), 2u);
+    EXPECT_TRUE(b.browser->responses[0].second);
+    EXPECT_FALSE(b.browser->responses[1].second) << "the frame's response is no main frame's";
+    EXPECT_THAT(b.engine().frameURLs(), ElementsAre(b.site.url("/page/1.html"), ""));
+    EXPECT_EQ(b.web().request().url, b.site.url("/frames.html")) << "a frame leaves the page's own request";
+    EXPECT_EQ(b.web().pageTitle(), "Frames");
+
+    // A link inside a frame loads in that frame.
+    ASSERT_TRUE(b.web().followLink("Home"));
+    ASSERT_TRUE(b.waitLoads(2));
+    EXPECT_EQ(b.browser->types.back(), kit::WebViewNavigationType::LinkClicked);
+    EXPECT_EQ(b.browser->decided.back().mainDocumentURL, b.site.url("/frames.html"));
+    EXPECT_EQ(b.web().currentURL(), b.site.url("/frames.html"));
+    EXPECT_EQ(b.engine().frameURLs()[0], b.site.url("/index.html"));
+
+    // A frame that is no page is reported and left empty; the page still loads.
+    b.browser->responses.clear();
+    b.load(b.site.url("/iframes.html"));
+    ASSERT_TRUE(b.waitLoads(3));
+    EXPECT_EQ(b.browser->failed, 0);
+    ASSERT_EQ(b.browser->responses.size(), 3u);
+    EXPECT_EQ(b.browser->responses[2].first.mimeType, "video/x-matroska");
+    EXPECT_FALSE(b.browser->responses[2].second);
+    EXPECT_THAT(b.engine().frameURLs(), ElementsAre(b.site.url("/page/2.html"), ""));
+}
+
+TEST(WebViewResponses, FormsAreSentThroughTheDelegate) {
+    SiteBrowser b;
+    b.load(b.site.url("/index.html"));
+    ASSERT_TRUE(b.waitLoads(1));
+    ASSERT_TRUE(b.web().submitForm("search", {{"q", "a b&c"}}));
+    ASSERT_TRUE(b.waitLoads(2));
+    EXPECT_EQ(b.browser->types.back(), kit::WebViewNavigationType::FormSubmitted);
+    EXPECT_EQ(b.browser->decided.back().url, b.site.url("/search?q=a+b%26c&lang=en"));
+    EXPECT_EQ(b.web().pageTitle(), "Search: a b&c");
+    EXPECT_FALSE(b.web().submitForm("nothing", {}));
+}
+
+TEST(WebViewLogins, AChallengeIsAnsweredLaterAndTheLoginStaysWithItsServer) {
+    SiteBrowser b;
+    qvtest::WebSite other("127.0.0.2");
+    ASSERT_GT(other.port(), 0);
+    b.load(b.site.url("/private/"));
+    ASSERT_TRUE(b.env.driver().runUntil([&] { return b.browser->pending != nullptr; }, 30));
+    const auto& space = b.browser->challenges.at(0);
+    EXPECT_EQ(space.protocol, "http");
+    EXPECT_EQ(space.host, "127.0.0.1");
+    EXPECT_EQ(space.port, b.site.port());
+    EXPECT_EQ(space.realm, "Private Area");
+    EXPECT_EQ(space.authenticationMethod, "Basic");
+    EXPECT_EQ(b.browser->failures.at(0), 0);
+    b.env.driver().settle();
+    EXPECT_TRUE(b.web().isLoading()) << "the load waits for the answer";
+    b.browser->pending->useCredential({qvtest::WebSite::kUser, qvtest::WebSite::kPassword});
+    ASSERT_TRUE(b.waitLoads(1));
+    EXPECT_EQ(b.web().pageTitle(), "Private");
+
+    // Refused: the page is the server's refusal.
+    b.browser->pending.reset();
+    b.browser->answer = [](std::shared_ptr<kit::AuthenticationChallenge> c) { c->cancel(); };
+    b.load(b.site.url("/private/next.html"));
+    ASSERT_TRUE(b.waitLoads(2));
+    EXPECT_EQ(b.web().pageTitle(), "Refused");
+    EXPECT_EQ(b.browser->responses.back().first.statusCode, 401);
+
+    // A server that refuses every login is not asked without end.
+    int before = int(b.browser->challenges.size());
+    b.browser->answer = [](std::shared_ptr<kit::AuthenticationChallenge> c) { c->useCredential({"viewer", "wrong"}); };
+    b.load(b.site.url("/always-refuse/"));
+    ASSERT_TRUE(b.waitLoads(3));
+    EXPECT_EQ(int(b.browser->challenges.size()) - before, 10);
+    EXPECT_EQ(b.browser->failures.back(), 9);
+    EXPECT_EQ(b.web().pageTitle(), "Refused");
+
+    // A login given for one server never travels along a redirect to another.
+    b.browser->answer = [](std::shared_ptr<kit::AuthenticationChallenge> c) {
+        c->useCredential({qvtest::WebSite::kUser, qvtest::WebSite::kPassword});
+    };
+    b.load(b.site.url("/private/go?to=" + other.url("/page/3.html")));
+    ASSERT_TRUE(b.waitLoads(4));
+    EXPECT_EQ(b.web().pageTitle(), "Page 3");
+    EXPECT_THAT(other.requests(), ElementsAre("GET /page/3.html -"));
+    EXPECT_FALSE(b.site.requestsWithLogin().empty());
 }
