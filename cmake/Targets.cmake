@@ -35,7 +35,7 @@ function(qv_test_folder dir)
 endfunction()
 
 # With sanitizers, every test program (and the program itself) carries its sanitizer settings and
-# suppressions compiled in, from tests/sanitizers (lsan.supp, tsan.supp).
+# suppressions compiled in, from tests/sanitizers (lsan.supp, tsan.supp; ubsan.supp is read by path).
 set(QV_SANITIZER_DEFAULTS "")
 if(QV_SANITIZE OR QV_SANITIZE_THREAD)
   foreach(kind lsan tsan)
@@ -44,6 +44,7 @@ if(QV_SANITIZE OR QV_SANITIZE_THREAD)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/tests/sanitizers/${kind}.supp)
   endforeach()
+  set(QV_UBSAN_SUPPRESSIONS_FILE ${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan.supp)
   configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizers/SanitizerDefaults.cpp.in
                  ${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp @ONLY)
   set(QV_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp)

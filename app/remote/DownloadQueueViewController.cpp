@@ -21,6 +21,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Toolbar.h"
+#include "kit/ui/Window.h"
 
 namespace remote {
 
@@ -402,7 +403,12 @@ void DownloadQueueViewController::gotoDownloadFolder() {
 
 void DownloadQueueViewController::openDownloadFolder() {
     kit::NotificationCenter::defaultCenter().postNotificationName("gotoDownloadFolder");
-    if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(true);
+    // Asked from a browser while this screen is not shown: the app's own stack goes back.
+    kit::NavigationController* nav = navigationController();
+    if (!nav)
+        if (auto* window = kit::Application::sharedApplication().keyWindow())
+            nav = dynamic_cast<kit::NavigationController*>(window->rootViewController().get());
+    if (nav) nav->popToRootViewControllerAnimated(true);
 }
 
 void DownloadQueueViewController::playFile(const std::string& path) {

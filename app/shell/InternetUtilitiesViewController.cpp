@@ -13,6 +13,7 @@
 #include "app/shell/SourceStandInViewController.h"
 #include "app/smb/ListServerViewController.h"
 #include "app/webdav/ListWebDAVServerViewController.h"
+#include "app/web/WebViewController.h"
 #include "kit/foundation/StringTable.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -124,7 +125,7 @@ void InternetUtilitiesViewController::tableViewDidSelectRowAtIndexPath(kit::Tabl
 }
 
 void InternetUtilitiesViewController::openBrowser() {
-    pushScreen(newStandIn("WebViewController", dataSourceArray1[0]));
+    pushScreen(std::make_shared<WebViewController>());
 }
 
 void InternetUtilitiesViewController::inputURL() { pushScreen(std::make_shared<InputURLController>()); }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <set>
 
-#include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/gtk/Canvas.h"
 #include "kit/ui/Window.h"
@@ -45,22 +44,6 @@ Error errorOf(const GError* e) {
 }
 
 std::string text(const char* s) { return s ? s : ""; }
-
-// The network session of the web views: cookies, caches and website data below the app's home,
-// logins never kept beyond the process, no tracking prevention lists fetched.
-WebKitNetworkSession* networkSession() {
-    static std::string home;
-    static WebKitNetworkSession* session = nullptr;
-    if (!session || home != Paths::home()) {
-        home = Paths::home();
-        if (session) g_object_unref(session);
-        std::string data = Paths::library() + "/WebKit", cache = Paths::caches() + "/WebKit";
-        session = webkit_network_session_new(data.c_str(), cache.c_str());
-        webkit_network_session_set_persistent_credential_storage_enabled(session, FALSE);
-        webkit_network_session_set_itp_enabled(session, FALSE);
-    }
-    return session;
-}
 
 URLResponse responseOf(WebKitURIResponse* r) {
     URLResponse out;
@@ -200,7 +183,8 @@ struct WebKitBackend::Signals {
                     webkit_authentication_request_authenticate(pending->request, c);
                     webkit_credential_free(c);
                 } else {
-                    webkit_authentication_request_cancel(pending->request);
+                    // Without a login: the page is what the server sends with its refusal.
+                    webkit_authentication_request_authenticate(pending->request, nullptr);
                 }
             }
             pending->gone = true;
@@ -220,7 +204,11 @@ struct WebKitBackend::Signals {
 };
 
 WebKitBackend::WebKitBackend(WebView& view) : owner(&view) {
-    web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", networkSession(), nullptr));
+    // A network session of its own, in memory: its cookies, caches and the logins it was given
+    // last as long as this web view (a new browser screen asks for a login again).
+    session = webkit_network_session_new_ephemeral();
+    webkit_network_session_set_itp_enabled(session, FALSE);
+    web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
     g_object_ref_sink(web);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(web));
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -238,6 +226,7 @@ WebKitBackend::~WebKitBackend() {
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(web));
     if (gtk_widget_get_parent(web)) gtk_widget_unparent(web);
     g_object_unref(web);
+    g_object_unref(session);
 }
 
 void WebKitBackend::install() {

@@ -1,6 +1,8 @@
 #pragma once
 #include <gtk/gtk.h>
 
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
+
 #include <memory>
 #include <string>
 
@@ -53,6 +55,7 @@ public:
 
 private:
     GtkWidget* web = nullptr;
+    WebKitNetworkSession* session = nullptr;
     WeakRef<WebView> owner;
     std::string allowed;  // a load the delegate was asked about already
     bool loading = false, failed = false;

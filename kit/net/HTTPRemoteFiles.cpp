@@ -195,6 +195,7 @@ std::optional<HTTPRemoteFiles::Probe> HTTPRemoteFiles::probe(const std::string& 
     long status = t.responseCode();
     Probe p;
     p.contentType = contentTypeOf(t);
+    p.contentDisposition = t.header("content-disposition");
     auto cr = parseContentRange(t.header("content-range").value_or(""));
     if (!started) {
         if (status == 416 && cr.total && *cr.total == 0) {  // an empty file has no first byte

@@ -52,6 +52,7 @@ public:
     struct Probe {
         std::optional<std::uint64_t> size;
         std::string contentType;
+        std::optional<std::string> contentDisposition;  // its bytes as the server sent them
     };
     std::optional<Probe> probe(const std::string& url, RemoteError& error);
 

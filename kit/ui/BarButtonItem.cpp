@@ -144,6 +144,8 @@ std::string BarButtonItem::shownText() const {
             case BarButtonSystemItem::FastForward: return "\u25B6\u25B6";
             case BarButtonSystemItem::Stop: return "\u2715";
             case BarButtonSystemItem::Refresh: return "\u21BB";
+            case BarButtonSystemItem::Bookmarks: return "\u2606";
+            case BarButtonSystemItem::Action: return "\u21E7";
             default: return nameOf(*system);
         }
     }

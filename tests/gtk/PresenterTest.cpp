@@ -7,12 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "app/web/DownloadTableViewController.h"
+#include "app/web/WebViewController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/gtk/Presenter.h"
 #include "kit/gtk/RendererChoice.h"
 #include "kit/media/MoviePlayerController.h"
 #include "kit/media/NowPlaying.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
@@ -33,6 +37,7 @@
 #include "tests/support/MediaFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UIEnvironment.h"
+#include "tests/support/WebSite.h"
 #include "tests/ui/SampleApp.h"
 
 namespace {
@@ -665,6 +670,90 @@ TEST_F(Presenting, AWebViewShowsThePageWithWebKitAndItsLinksAskTheDelegate) {
     ASSERT_TRUE(waitFor([&] { return browser->finished == 2; }, 30));
     EXPECT_EQ(browser->web->pageTitle(), "Opened");
     EXPECT_EQ(browser->web->stringByEvaluatingJavaScriptFromString("document.title"), "Opened");
+}
+
+// The browser screen on WebKit: links, frames and responses pass its rules, a login is asked for
+// in its dialog and kept for that screen only, and the page shows in the window.
+TEST_F(Presenting, TheBrowserOnWebKitExaminesEveryNavigationAndAsksForLogins) {
+    qvtest::WebSite site;
+    ASSERT_GT(site.port(), 0);
+    kit::UserDefaults::standardUserDefaults().setObject("currentURL", kit::Value(site.url("/index.html")));
+    auto nav = env->show(std::make_shared<kit::ViewController>());
+    showAndSettle();
+    auto& driver = env->driver();
+    std::shared_ptr<WebViewController> browser;
+    auto open = [&] {
+        browser = std::make_shared<WebViewController>();
+        nav->pushViewController(browser, false);
+        ASSERT_TRUE(waitFor([&] { return browser->title() == "Media links"; })) << driver.dumpScreen();
+    };
+    auto sheetTitle = [&] {
+        EXPECT_TRUE(waitFor([&] { return driver.actionSheet() != nullptr; })) << driver.dumpScreen();
+        auto sheet = driver.actionSheet();
+        return sheet ? sheet->title() : std::string();
+    };
+    auto follow = [&](const std::string& link) { ASSERT_TRUE(browser->_webView->followLink(link)) << link; };
+    open();
+
+    follow("Live camera");
+    EXPECT_EQ(sheetTitle(), "rtsp://127.0.0.1:8554/live");
+    driver.pressActionSheetButton("Cancel");
+    follow("Clip");
+    EXPECT_EQ(sheetTitle(), site.url("/media/CLIP.MP4?x=1"));
+    driver.pressActionSheetButton("Cancel");
+    // A file that is no page: WebKit's own answer gives its type; it is offered, and not shown.
+    follow("Movie");
+    EXPECT_EQ(sheetTitle(), site.url("/media/movie.mkv"));
+    driver.pressActionSheetButton("Cancel");
+    ASSERT_TRUE(waitFor([&] { return !browser->_webView->isLoading(); }));
+    EXPECT_EQ(browser->_webView->currentURL(), site.url("/index.html"));
+    // The frames of a page pass the same rules.
+    browser->openURL(*kit::URL::parse(site.url("/frames.html")));
+    EXPECT_EQ(sheetTitle(), "rtsp://127.0.0.1:8554/framecam");
+    driver.pressActionSheetButton("Cancel");
+    ASSERT_TRUE(waitFor([&] { return browser->title() == "Frames"; }));
+    // The header's name as WebKit hands it on (Latin-1 bytes).
+    browser->openURL(*kit::URL::parse(site.url("/dl/latin1")));
+    EXPECT_EQ(sheetTitle(), site.url("/dl/latin1"));
+    driver.pressActionSheetButton("Download");
+    // (WebKit loses the Latin-1 bytes: the name comes from the server's own answer.)
+    auto& queue = DownloadTableViewController::sharedInstance()->queue();
+    ASSERT_TRUE(waitFor([&] { return queue.pendingCount() + queue.finished().size() == 1; }));
+    EXPECT_EQ(queue.pendingCount() ? queue.pendingItem(0).name : queue.finished()[0]["Filename"].toText().value_or(""),
+              "été.mp4");
+
+    // A login: asked for in the dialog, then the page.
+    browser->openURL(*kit::URL::parse(site.url("/private/")));
+    ASSERT_TRUE(waitFor([&] { return driver.alert() != nullptr; })) << driver.dumpScreen();
+    auto alert = driver.alert();
+    EXPECT_EQ(alert->title(), "Username & Password:");
+    driver.typeText(*alert->textFieldAtIndex(0), qvtest::WebSite::kUser);
+    driver.typeText(*alert->textFieldAtIndex(1), qvtest::WebSite::kPassword);
+    settle();
+    auto picture = screenshot();
+    ASSERT_TRUE(picture);
+    driver.pressAlertButton("OK");
+    ASSERT_TRUE(waitFor([&] { return browser->title() == "Private"; })) << driver.dumpScreen();
+    follow("Next private");
+    ASSERT_TRUE(waitFor([&] { return browser->title() == "Private next"; })) << driver.dumpScreen();
+    EXPECT_FALSE(driver.alert());
+
+    // The page is in the window, where the web view is.
+    kit::Rect page = browser->_webView->convertRectToView(browser->_webView->bounds(), nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        auto image = screenshot();
+        return image && darkPixels(*image, {page.minX(), page.minY(), page.width(), 60}) > 20;
+    }));
+
+    // A new browser screen asks again.
+    nav->popViewControllerAnimated(false);
+    open();
+    browser->openURL(*kit::URL::parse(site.url("/private/")));
+    ASSERT_TRUE(waitFor([&] { return driver.alert() != nullptr; })) << "a new screen asks again\n" << driver.dumpScreen();
+    driver.pressAlertButton("Cancel");
+    ASSERT_TRUE(waitFor([&] { return browser->title() == "Refused"; })) << driver.dumpScreen();
+    DownloadTableViewController::discardSharedInstance();
 }
 
 struct URLRecorder : kit::ApplicationDelegate {

@@ -90,6 +90,8 @@ TEST_F(NetworkMenu, CloudNamesAreNotTranslated) {
 // Every row pushes its source's screen. The server lists are one screen each for the process;
 // the others are new for each tap. Sources not built yet say they cannot connect and go back.
 TEST_F(NetworkMenu, EachRowPushesItsScreen) {
+    // The browser opens its home page: one on loopback that answers nothing.
+    kit::UserDefaults::standardUserDefaults().setObject("currentURL", kit::Value("http://127.0.0.1:1/"));
     struct Row {
         int section, row;
         std::string screen;
@@ -97,7 +99,7 @@ TEST_F(NetworkMenu, EachRowPushesItsScreen) {
         bool standIn;
     };
     const std::vector<Row> table = {
-        {0, 0, "WebViewController", false, true},
+        {0, 0, "WebViewController", false, false},
         {0, 1, "InputURLController", false, false},
         {1, 0, "ListServerViewController", true, false},
         {1, 1, "RootViewController", true, true},

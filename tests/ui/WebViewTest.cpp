@@ -171,6 +171,7 @@ TEST(WebView, HTMLStringsAndRelativeLinks) {
     EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "../c/d.html?x=1"), "http://h/c/d.html?x=1");
     EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "//other/x"), "http://other/x");
     EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "rtsp://cam/live"), "rtsp://cam/live");
+    EXPECT_EQ(HeadlessWebEngine::resolve("http://h/a/b.html", "mms://cam/live"), "mms://cam/live");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,7 +254,7 @@ TEST(WebViewResponses, EachPageAndFrameIsReportedWithItsHeaderFields) {
     // A redirect to a stream the delegate refuses ends the load; the page stays.
     b.load(b.site.url("/redirect-to-rtsp"));
     ASSERT_TRUE(b.waitLoads(3));
-    EXPECT_EQ(b.browser->decided.back().url, "rtsp://127.0.0.1:1/redirected");
+    EXPECT_EQ(b.browser->decided.back().url, "rtsp://127.0.0.1:8554/redirected");
     EXPECT_EQ(b.web().pageTitle(), "Page 9");
 }
 
@@ -265,7 +266,7 @@ TEST(WebViewResponses, FramesGoThroughTheDelegateAndStayInsideThePage) {
     ASSERT_EQ(b.browser->decided.size(), 3u);
     EXPECT_EQ(b.browser->decided[1].url, b.site.url("/page/1.html"));
     EXPECT_EQ(b.browser->decided[1].mainDocumentURL, b.site.url("/frames.html"));
-    EXPECT_EQ(b.browser->decided[2].url, "rtsp://127.0.0.1:1/framecam");
+    EXPECT_EQ(b.browser->decided[2].url, "rtsp://127.0.0.1:8554/framecam");
     ASSERT_EQ(b.browser->responses.size(), 2u);
     EXPECT_TRUE(b.browser->responses[0].second);
     EXPECT_FALSE(b.browser->responses[1].second) << "the frame's response is no main frame's";

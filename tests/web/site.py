@@ -15,8 +15,10 @@ USER, PASSWORD = "viewer", "se:cret p@ss"
 REALM = "Private Area"
 MEDIA = bytes(range(256)) * 256  # 64 KiB
 
+# Stream addresses name port 8554: WebKit refuses the ports it blocks (1, 7, 9...) before any
+# navigation decision, so such a link would never reach the browser's rules.
 INDEX = """<html><head><title>Media links</title></head><body>
-<a href="rtsp://127.0.0.1:1/live">Live camera</a>
+<a href="rtsp://127.0.0.1:8554/live">Live camera</a>
 <a href="smb://127.0.0.1/share/film.mkv">Share film</a>
 <a href="mms://127.0.0.1/stream">MMS stream</a>
 <a href="/media/CLIP.MP4?x=1">Clip</a>
@@ -129,12 +131,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(200, page("Private", '<a href="/private/next.html">Next private</a>'
                                      '<a href="/private/film.mkv">Private film</a>'))
             else:
-                self.reply(200, page("Private next"))
+                self.reply(200, page("Private next", "<p>The second private page.</p>"))
         elif path.startswith("/always-refuse/"):
             self.refuse()
         elif path == "/frames.html":
             self.reply(200, ('<html><head><title>Frames</title></head><frameset cols="50%,50%">'
-                             '<frame src="/page/1.html"><frame src="rtsp://127.0.0.1:1/framecam">'
+                             '<frame src="/page/1.html"><frame src="rtsp://127.0.0.1:8554/framecam">'
                              '</frameset></html>').encode("utf-8"))
         elif path == "/iframes.html":
             self.reply(200, page("Inline frames", '<iframe src="/page/2.html"></iframe>'
@@ -144,7 +146,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             target = "/redirect/%d" % (left - 1) if left > 0 else "/page/9.html"
             self.reply(302, b"", headers=[("Location", target)])
         elif path == "/redirect-to-rtsp":
-            self.reply(302, b"", headers=[("Location", "rtsp://127.0.0.1:1/redirected")])
+            self.reply(302, b"", headers=[("Location", "rtsp://127.0.0.1:8554/redirected")])
         elif path == "/go":
             self.reply(302, b"", headers=[("Location", query["to"][0])])
         elif path == "/search":

@@ -155,8 +155,9 @@ void ensureCurl() {
 std::string HeadlessWebEngine::resolve(const std::string& base, const std::string& link) {
     CURLU* u = curl_url();
     std::string out;
-    if (!base.empty() && base != "about:blank") curl_url_set(u, CURLUPART_URL, base.c_str(), 0);
-    if (curl_url_set(u, CURLUPART_URL, link.c_str(), 0) == CURLUE_OK) {
+    // Links to any scheme (rtsp, mms, smb...) resolve: the delegate decides what becomes of them.
+    if (!base.empty() && base != "about:blank") curl_url_set(u, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (curl_url_set(u, CURLUPART_URL, link.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char* s = nullptr;
         if (curl_url_get(u, CURLUPART_URL, &s, 0) == CURLUE_OK) {
             out = s;
