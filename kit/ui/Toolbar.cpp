@@ -49,7 +49,12 @@ std::vector<Rect> layoutBarItems(const std::vector<std::shared_ptr<BarButtonItem
         used += w;
         flexible += flex;
     }
-    double available = area.width() - 2 * margin - gap * (items.empty() ? 0 : double(items.size() - 1));
+    // A gap only between two items side by side: a flexible space is room enough on its own.
+    auto isFlex = [&](std::size_t i) { return items[i] && items[i]->systemItem() == BarButtonSystemItem::FlexibleSpace; };
+    auto gapBefore = [&](std::size_t i) { return i > 0 && !isFlex(i) && !isFlex(i - 1) ? gap : 0.0; };
+    double gaps = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) gaps += gapBefore(i);
+    double available = area.width() - 2 * margin - gaps;
     // Too wide for the bar: the text items give up room in proportion to what they can give,
     // and draw their texts shortened with an ellipsis.
     if (used > available) {
@@ -68,10 +73,10 @@ std::vector<Rect> layoutBarItems(const std::vector<std::shared_ptr<BarButtonItem
     std::vector<Rect> out;
     double x = area.x() + margin;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        bool flex = items[i] && items[i]->systemItem() == BarButtonSystemItem::FlexibleSpace;
-        double w = flex ? share : widths[i];
+        x += gapBefore(i);
+        double w = isFlex(i) ? share : widths[i];
         out.push_back(Rect(x, area.y(), w, area.height()));
-        x += w + gap;
+        x += w;
     }
     return out;
 }

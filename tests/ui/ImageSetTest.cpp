@@ -169,3 +169,27 @@ TEST(BarItems, TextItemsFitTheirTextOrShortenWithAnEllipsis) {
     EXPECT_LE(frames.back().maxX(), 250 + 0.5);
     EXPECT_EQ(frames.back().width(), 40);
 }
+
+TEST(BarItems, FlexibleSpacesNeedNoGapsOfTheirOwn) {
+    // Six items spread by five flexible spaces (the browser's toolbar) fit a phone at their
+    // natural widths, each text whole.
+    auto flexible = kit::BarButtonItem::flexibleSpace();
+    std::vector<std::shared_ptr<kit::BarButtonItem>> items{
+        kit::BarButtonItem::withImage(kit::Image::imageNamed("backIcon.png")), flexible,
+        kit::BarButtonItem::withImage(kit::Image::imageNamed("forwardIcon.png")), flexible,
+        kit::BarButtonItem::withSystemItem(kit::BarButtonSystemItem::Refresh), flexible,
+        kit::BarButtonItem::withSystemItem(kit::BarButtonSystemItem::Bookmarks), flexible,
+        kit::BarButtonItem::withSystemItem(kit::BarButtonSystemItem::Organize), flexible,
+        kit::BarButtonItem::withSystemItem(kit::BarButtonSystemItem::Action)};
+    auto frames = kit::detail::layoutBarItems(items, {0, 0, 375, 44});
+    for (std::size_t i = 0; i < items.size(); i += 2) {
+        EXPECT_EQ(frames[i].width(), kit::detail::naturalItemWidth(*items[i])) << i;
+        if (i > 0) EXPECT_GT(frames[i].minX(), frames[i - 2].maxX()) << i;
+    }
+    EXPECT_LE(frames.back().maxX(), 375 - 8);
+    // Items side by side keep a gap between them.
+    std::vector<std::shared_ptr<kit::BarButtonItem>> pair{kit::BarButtonItem::withTitle("One"),
+                                                          kit::BarButtonItem::withTitle("Two")};
+    frames = kit::detail::layoutBarItems(pair, {0, 0, 375, 44});
+    EXPECT_EQ(frames[1].minX() - frames[0].maxX(), 8);
+}
