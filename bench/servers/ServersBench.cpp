@@ -166,7 +166,8 @@ int main() {
                           "\nwrite_enable=YES\nanon_upload_enable=YES\nanon_umask=022\nno_anon_password=YES\n"
                           "pasv_enable=YES\npasv_address=127.0.0.1\nsecure_chroot_dir=/var/run/vsftpd/empty\n"
                           "seccomp_sandbox=NO\nbackground=NO\nxferlog_enable=NO\n");
-    sh("mkdir -p /var/run/vsftpd/empty; vsftpd '" + (dir / "vsftpd.conf") + "' > '" + (dir / "vsftpd.log") + "' 2>&1 &");
+    sh("mkdir -p /var/run/vsftpd/empty; vsftpd '" + (dir / "vsftpd.conf") + "' > '" + (dir / "vsftpd.log") + "' 2>&1 & echo $! > '" +
+       (dir / "vsftpd.pid") + "'");
     bool vsUp = waitForPort(vsPort);
     if (!vsUp) std::printf("vsftpd did not start (package vsftpd): %s\n", qvtest::readFile(dir / "vsftpd.log").c_str());
     auto ourFTP = "ftp://anonymous:x@127.0.0.1:" + std::to_string(ftp.port());
@@ -175,7 +176,8 @@ int main() {
     report("RETR (MB/s)", curlSpeed("'" + ourFTP + "/big.bin'"), curlSpeed("'" + vsFTP + "/big.bin'"), "vsftpd", "MB/s", MBs);
     report("STOR 512 MiB (MB/s)", curlSpeed("-T '" + (dir / "upload.bin") + "' '" + ourFTP + "/incoming/ours.bin'"),
            curlSpeed("-T '" + (dir / "upload.bin") + "' '" + vsFTP + "/incoming/theirs.bin'"), "vsftpd", "MB/s", MBs);
-    sh("pkill -f 'vsftpd " + (dir / "vsftpd.conf") + "'");
+    // Only the vsftpd started above, by its process id.
+    sh("kill $(cat '" + (dir / "vsftpd.pid") + "')");
     ftp.stopFtpServer();
 
     }  // all

@@ -421,7 +421,7 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
         const FormatArg& a = args[index];
         if (width.size() > 4) width = width.substr(0, 4);
         if (precision.size() > 5) precision = precision.substr(0, 5);
-        std::string spec = "%" + flags + width + precision;
+        std::string conversion = "%" + flags + width + precision;
         char buf[512];
         auto asDouble = [&]() -> double {
             if (auto* d = std::get_if<double>(&a)) return *d;
@@ -465,7 +465,7 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
             }
             case 'd':
             case 'i':
-                std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), asSigned());
+                std::snprintf(buf, sizeof buf, (conversion + "lld").c_str(), asSigned());
                 out += buf;
                 break;
             case 'u':
@@ -474,13 +474,13 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
             case 'o': {
                 unsigned long long v = std::holds_alternative<std::uint64_t>(a) ? std::get<std::uint64_t>(a)
                                                                                  : static_cast<unsigned long long>(asSigned());
-                std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+                std::snprintf(buf, sizeof buf, (conversion + "ll" + conv).c_str(), v);
                 out += buf;
                 break;
             }
             case 'p': std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(asSigned())); out += buf; break;
             default:
-                std::snprintf(buf, sizeof buf, (spec + conv).c_str(), asDouble());
+                std::snprintf(buf, sizeof buf, (conversion + conv).c_str(), asDouble());
                 out += buf;
         }
     }

@@ -122,10 +122,10 @@ TEST_F(AFPRelayTest, SourcesThatCannotBeReadGetAnErrorStatus) {
 }
 
 TEST_F(AFPRelayTest, TheEnginePlayerPlaysAndSeeksThroughTheRelay) {
-    enginetest::MovieContent spec;
-    spec.seconds = 12;
-    spec.subtitles = {};
-    enginetest::makeMovie(media / "Films/movie.mkv", spec);
+    enginetest::MovieContent movie;
+    movie.seconds = 12;
+    movie.subtitles = {};
+    enginetest::makeMovie(media / "Films/movie.mkv", movie);
     auto size = qvtest::readFile(media / "Films/movie.mkv").size();
     auto u = url(source("/Films/movie.mkv", size));
     engine::Engine::setAudioOutput("adummy");

@@ -241,10 +241,10 @@ TEST_F(AFPScreensTest, DownloadAllQueuesThePlayableFilesOfTheTree) {
 }
 
 TEST_F(AFPScreensTest, TheEnginePlaysAMovieOfTheBrowserThroughTheRelayAndSeeks) {
-    enginetest::MovieContent spec;
-    spec.seconds = 10;
-    spec.subtitles = {};
-    enginetest::makeMovie(media / "Films/B sub/movie.mkv", spec);
+    enginetest::MovieContent movie;
+    movie.seconds = 10;
+    movie.subtitles = {};
+    enginetest::makeMovie(media / "Films/B sub/movie.mkv", movie);
     StreamRelay::shared().setAnyPort(true);
     ASSERT_TRUE(StreamRelay::shared().start());
     auto b = open("alice", "p@ss w:rd", "Media", "/Films/B sub");

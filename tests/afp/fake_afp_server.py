@@ -608,11 +608,11 @@ def main():
     args = p.parse_args()
     args.uam_list = ["Cleartxt Passwrd"] if args.cleartext_only else [u for u in args.uams.split(",") if u]
     volumes = []
-    for i, spec in enumerate(args.volume):
-        name, _, root = spec.partition("=")
+    for i, volume in enumerate(args.volume):
+        name, _, root = volume.partition("=")
         volumes.append(Volume(i + 1, name, root))
-    for spec in args.big_file:
-        path, _, size = spec.rpartition(":")
+    for big in args.big_file:
+        path, _, size = big.rpartition(":")
         parts = path.split("/")
         for v in volumes:
             if v.name == parts[0]:

@@ -236,10 +236,10 @@ TEST_F(FTPBrowserTest, ASilentServerNeverHoldsTheScreen) {
 }
 
 TEST_F(FTPBrowserTest, AnonymousFilesPlayThroughTheEnginesOwnFTPAccess) {
-    enginetest::MovieContent spec;
-    spec.seconds = 6;
-    spec.subtitles = {};
-    enginetest::makeMovie(root / "movie one.mkv", spec);
+    enginetest::MovieContent movie;
+    movie.seconds = 6;
+    movie.subtitles = {};
+    enginetest::makeMovie(root / "movie one.mkv", movie);
     auto b = open(base);
     defaults().setObject("FTPPopAlertViewValue", kit::Value("YES"));
     env.driver().tapRowTitled("movie one.mkv");
@@ -259,10 +259,10 @@ TEST_F(FTPBrowserTest, AnonymousFilesPlayThroughTheEnginesOwnFTPAccess) {
 }
 
 TEST_F(FTPBrowserTest, ALoginWithAtAndColonPlaysThroughTheRelayAndNeverShows) {
-    enginetest::MovieContent spec;
-    spec.seconds = 6;
-    spec.subtitles = {};
-    enginetest::makeMovie(root / "movie.mkv", spec);
+    enginetest::MovieContent movie;
+    movie.seconds = 6;
+    movie.subtitles = {};
+    enginetest::makeMovie(root / "movie.mkv", movie);
     StreamRelay::shared().setAnyPort(true);
     ASSERT_TRUE(StreamRelay::shared().start());
     auto b = open(base, "al@ce", "p:ss w");
